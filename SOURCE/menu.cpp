@@ -1,0 +1,111 @@
+#include "menu.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+#include "console/console.hpp"
+
+namespace zuzidez {
+
+std::string str;
+std::int16_t i = 0;
+
+namespace {
+
+constexpr int kWhite = 15;
+constexpr int kYellow = 14;
+constexpr int kLightRed = 12;
+constexpr int kLightBlue = 9;
+
+struct MenuLine {
+    int colour;
+    const char* text;
+};
+
+constexpr std::array<MenuLine, 3> kMenuLines = {{
+    {kLightRed, "                1. Create Actual KOVA.CFG File\r\n"},
+    {kLightBlue, "                2. Add A Conference To KOVA.CFG\r\n"},
+    {kLightRed, "                3. Exit To Your Environment\r\n"},
+}};
+
+// Code page 437 box drawing: corners 0xDA 0xBF 0xC0 0xD9, rules 0xC4 and 0xB3.
+constexpr const char* kBoxTop =
+    "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF\r\n";
+constexpr const char* kBoxBottom =
+    "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
+    "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9\r\n";
+constexpr const char* kBoxSide = "\xB3";
+
+void draw_title() {
+    console::textcolor(kWhite);
+    console::cputs(kBoxTop);
+    console::cputs(kBoxSide);
+    console::textcolor(kYellow);
+    console::cputs("  ZUZIDEZ  V1.0");
+    console::textcolor(kWhite);
+    console::cputs("                      \xB3\r\n");
+    console::cputs(kBoxBottom);
+}
+
+void draw_menu() {
+    console::clrscr();
+    draw_title();
+    console::puts("\r\n\r\n\r\n");
+    for (const MenuLine& line : kMenuLines) {
+        console::textcolor(line.colour);
+        console::cputs(line.text);
+    }
+    console::gotoxy(1, 20);
+    console::printf("ENTER A NUMBER ->");
+}
+
+void dispatch() {
+    // Entries 1 and 2 open their dialogues once these are written; until then they
+    // come back to the menu, as any other choice does.
+    if (i == 3) exit();
+}
+
+bool is_white_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+}  // namespace
+
+std::int16_t choice_of(std::string_view line) {
+    std::size_t at = 0;
+    while (at < line.size() && is_white_space(line[at]))
+        ++at;
+    bool negative = false;
+    if (at < line.size() && (line[at] == '+' || line[at] == '-')) negative = line[at++] == '-';
+    constexpr long kLimit = 1L << 16;  // past any 16-bit value; kept there, not wrapped
+    long value = 0;
+    for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) {
+        value = std::min(kLimit, value * 10 + (line[at] - '0'));
+    }
+    if (negative) value = -value;
+    constexpr long kLowest = std::numeric_limits<std::int16_t>::min();
+    constexpr long kHighest = std::numeric_limits<std::int16_t>::max();
+    return static_cast<std::int16_t>(std::clamp(value, kLowest, kHighest));
+}
+
+int exit() {
+    console::puts("Returning To Your Environment");
+    return 0;
+}
+
+int menu_loop() {
+    do {
+        draw_menu();
+        // At the end of input the same choice would come round for ever: it ends the
+        // program the way choice 3 does.
+        i = console::gets(str) ? choice_of(str) : 3;
+        console::clrscr();
+        dispatch();
+    } while (i != 3);
+    console::finish();
+    return 0;
+}
+
+}  // namespace zuzidez

@@ -1,0 +1,24 @@
+// The program's top level: the framed title, the three-entry menu and its dispatch.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zuzidez {
+
+extern std::string str;  // the line typed at the menu
+extern std::int16_t i;   // the choice made of it
+
+// The menu's reading of a typed line, by atoi's rules (leading white space, a sign,
+// digits); a number beyond 16 bits is held at the nearest limit, never wrapped round
+// to a valid choice.
+std::int16_t choice_of(std::string_view line);
+
+// The farewell: writes its line and returns 0; the menu loop ends the program.
+int exit();
+
+// Runs the menu until choice 3 or the end of input; returns the exit status.
+int menu_loop();
+
+}  // namespace zuzidez

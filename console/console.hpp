@@ -1,0 +1,30 @@
+// The console operations the program's screens are built from, with the PC's names:
+// a screen model painted on the controlling terminal, standard output and line input.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace console {
+
+void clrscr();
+void textcolor(int colour);
+void textbackground(int colour);
+void gotoxy(int column, int row);
+// Console writing in the current attribute. Texts are written as they are: no format
+// directives are read from them.
+void cputs(std::string_view text);
+void cprintf(std::string_view text);
+// Standard output: on the screen without the current attribute, or to wherever it is
+// redirected. puts adds the line end.
+void puts(std::string_view text);
+void printf(std::string_view text);
+// One line of standard input, however long, without its line end; false at the end of
+// input, with `line` left as it was.
+bool gets(std::string& line);
+
+// Paints what is left to paint and leaves the terminal usable: default colours, the
+// cursor below the last text. Runs at exit too; once is enough.
+void finish();
+
+}  // namespace console

@@ -1,0 +1,52 @@
+#include "line_reader.hpp"
+
+#include <utility>
+
+namespace console {
+
+LineReader::LineReader(Source source, std::size_t block)
+    : source_(std::move(source)), buffer_(block) {}
+
+bool LineReader::fill() {
+    if (ended_) return false;
+    const std::ptrdiff_t n = source_(buffer_.data(), buffer_.size());
+    if (n <= 0) {
+        ended_ = true;
+        return false;
+    }
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
+}
+
+std::optional<Line> LineReader::next() {
+    Line line;
+    bool any = false;
+    while (begin_ < end_ || fill()) {
+        any = true;
+        while (begin_ < end_) {
+            const char byte = buffer_[begin_++];
+            if (byte == '\n') {
+                line.line_end = true;
+                return line;
+            }
+            if (byte == '\x1a') {
+                ended_ = true;
+                begin_ = end_;
+                if (line.text.empty() && !line.dropped_cr && !line.cut) return std::nullopt;
+                return line;
+            }
+            if (byte == '\r') {
+                line.dropped_cr = true;
+            } else if (line.text.size() < kLineBound) {
+                line.text.push_back(byte);
+            } else {
+                line.cut = true;
+            }
+        }
+    }
+    if (!any) return std::nullopt;
+    return line;
+}
+
+}  // namespace console

@@ -1,0 +1,46 @@
+// Lines of standard input, read in blocks and cut into lines as the PC's line input
+// delivered them.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace console {
+
+// The most bytes of a line that are kept: what a terminal's line editor holds. The rest
+// of a longer line is read and dropped, so it never turns into the next answer.
+constexpr std::size_t kLineBound = 4095;
+
+struct Line {
+    std::string text;       // without its line end, CR bytes dropped
+    bool line_end = false;  // ended by LF, not by the end of input
+    bool dropped_cr = false;
+    bool cut = false;  // longer than kLineBound
+};
+
+class LineReader {
+  public:
+    // Fills a buffer with what input there is, blocking if need be; returns the bytes
+    // read, or 0 or less at the end of input.
+    using Source = std::function<std::ptrdiff_t(char* buffer, std::size_t size)>;
+
+    explicit LineReader(Source source, std::size_t block = 65536);
+
+    // The next line, or nothing once the input has ended. Ctrl-Z (byte 26) ends the
+    // input for good; the bytes before it still make a line.
+    std::optional<Line> next();
+
+  private:
+    bool fill();
+
+    Source source_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool ended_ = false;
+};
+
+}  // namespace console

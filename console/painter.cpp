@@ -1,0 +1,377 @@
+#include "painter.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "cp437.hpp"
+
+namespace console {
+namespace {
+
+// PC colour numbers in ANSI order: the PC counts blue, green, red; ANSI red, green, blue.
+constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The VGA text palette, so 24-bit terminals show the PC colours whatever their theme.
+constexpr std::array<std::array<int, 3>, 16> kVgaPalette = {{
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
+}};
+
+constexpr int kLongestGap = 4;  // beyond it a cursor move is never longer than the cells
+
+std::string rgb(int selector, int pc_colour) {
+    const auto& c = kVgaPalette[static_cast<std::size_t>(pc_colour)];
+    return std::to_string(selector) + ";2;" + std::to_string(c[0]) + ";" + std::to_string(c[1]) +
+           ";" + std::to_string(c[2]);
+}
+
+std::string foreground_code(Colours colours, int pc) {
+    if (colours == Colours::truecolor) return rgb(38, pc);
+    return std::to_string((pc & 8 ? 90 : 30) + kAnsiOfPc[static_cast<std::size_t>(pc & 7)]);
+}
+
+std::string background_code(Colours colours, int pc) {
+    if (colours == Colours::truecolor) return rgb(48, pc);
+    return std::to_string(40 + kAnsiOfPc[static_cast<std::size_t>(pc)]);
+}
+
+char ascii_stand_in(char32_t g) {
+    if (g == U'\u2500' || g == U'\u2501' || g == U'\u2550') return '-';
+    if (g == U'\u2502' || g == U'\u2503' || g == U'\u2551') return '|';
+    if (g >= 0x2500 && g <= 0x257F) return '+';
+    if (g >= 0x2580 && g <= 0x259F) return '#';
+    return '?';
+}
+
+std::string csi(int n, char final) {
+    std::string out = "\x1b[";
+    if (n != 1) out += std::to_string(n);
+    out += final;
+    return out;
+}
+
+}  // namespace
+
+Painter::Painter(TerminalProfile profile, int columns, int rows)
+    : profile_(profile), term_columns_(columns), term_rows_(rows) {}
+
+void Painter::resize(int columns, int rows) {
+    if (columns == term_columns_ && rows == term_rows_) return;
+    term_columns_ = std::max(1, columns);
+    term_rows_ = std::max(1, rows);
+    known_ = false;
+}
+
+int Painter::visible_columns() const {
+    return std::min(kColumns, term_columns_);
+}
+int Painter::visible_rows() const {
+    return std::min(kRows, term_rows_);
+}
+
+bool Painter::looks_same(const Cell& wanted, const Cell& shown) const {
+    if (wanted.glyph != shown.glyph) return false;
+    if (profile_.charset == Charset::ascii && wanted.glyph >= 0x80 && wanted.typed != shown.typed)
+        return false;
+    if (profile_.colours == Colours::none) return true;
+    if (background_of(wanted.attribute) != background_of(shown.attribute)) return false;
+    // A blank shows its background alone.
+    return wanted.blank() || (foreground_of(wanted.attribute) == foreground_of(shown.attribute) &&
+                              blinks(wanted.attribute) == blinks(shown.attribute));
+}
+
+void Painter::render(std::string& out, const Cell& cell) const {
+    char32_t g = cell.glyph;
+    if (g < 0x20 || g == 0x7F) g = cp437_glyph(static_cast<std::uint8_t>(g));
+    if (g < 0x80) {
+        out.push_back(static_cast<char>(g));
+    } else if (profile_.charset == Charset::utf8 ||
+               (profile_.charset == Charset::ascii && cell.typed)) {
+        append_utf8(out, g);
+    } else if (profile_.charset == Charset::cp437) {
+        out.push_back(static_cast<char>(cp437_byte(g).value_or('?')));
+    } else {
+        out.push_back(ascii_stand_in(g));
+    }
+}
+
+void Painter::set_colours(std::string& out, std::uint8_t wanted, bool background_only) {
+    if (profile_.colours == Colours::none) return;
+    if (colours_ && background_only && background_of(*colours_) == background_of(wanted)) return;
+    if (colours_ && *colours_ == wanted) return;
+    const std::uint8_t target =
+        background_only && colours_
+            ? static_cast<std::uint8_t>((*colours_ & 0x8F) | (wanted & 0x70))
+            : wanted;
+    std::string codes;
+    auto add = [&codes](const std::string& code) {
+        if (!codes.empty()) codes += ';';
+        codes += code;
+    };
+    if (!colours_) add("0");
+    if (!colours_ || foreground_of(*colours_) != foreground_of(target))
+        add(foreground_code(profile_.colours, foreground_of(target)));
+    if (!colours_ || background_of(*colours_) != background_of(target))
+        add(background_code(profile_.colours, background_of(target)));
+    if (colours_ ? blinks(*colours_) != blinks(target) : blinks(target))
+        add(blinks(target) ? "5" : "25");
+    out += "\x1b[";
+    out += codes;
+    out += 'm';
+    colours_ = target;
+}
+
+std::string Painter::move_sequence(Position target) const {
+    const int row = target.row - top_;
+    const int column = std::min(target.column, visible_columns() - 1);
+    std::string best = "\x1b[";
+    if (row != 0 || column != 0) best += std::to_string(row + 1);
+    if (column != 0) {
+        best += ';';
+        best += std::to_string(column + 1);
+    }
+    best += 'H';
+    if (!cursor_) return best;
+    const int from_row = cursor_->row - top_;
+    const int from_column = cursor_->column;
+    std::string other;
+    if (row == from_row && column == from_column) {
+        return {};
+    } else if (row == from_row && column == 0) {
+        other = "\r";
+    } else if (row == from_row) {
+        other =
+            column > from_column ? csi(column - from_column, 'C') : csi(from_column - column, 'D');
+    } else if (row == from_row + 1 && column == 0) {
+        other = newline_returns_ ? "\n" : "\r\n";
+    }
+    return !other.empty() && other.size() < best.size() ? other : best;
+}
+
+void Painter::move_to(std::string& out, Position target) {
+    out += move_sequence(target);
+    cursor_ = Position{std::min(target.column, visible_columns() - 1), target.row};
+}
+
+void Painter::put_cell(std::string& out, const Cell& cell, Position at) {
+    set_colours(out, cell.attribute, cell.blank());
+    render(out, cell);
+    Cell& shown = shadow_.at(at.column, at.row);
+    shown = cell;
+    if (colours_) shown.attribute = *colours_;
+    if (at.column + 1 < term_columns_) {
+        cursor_ = Position{at.column + 1, at.row};
+    } else {
+        cursor_.reset();  // a terminal holds the cursor on the last column until the next glyph
+    }
+}
+
+// Writing the few unchanged cells before the next change costs less than moving over
+// them, where they are drawn in the colours already set.
+bool Painter::fill_gap(std::string& out, const Screen& screen, Position target) {
+    if (!cursor_ || cursor_->row != target.row || !colours_) return false;
+    const int from = cursor_->column;
+    if (target.column <= from || target.column - from > kLongestGap) return false;
+    std::string cells;
+    for (int column = from; column < target.column; ++column) {
+        Cell as_drawn = screen.cell(column, target.row);
+        as_drawn.attribute = *colours_;
+        if (!looks_same(as_drawn, screen.cell(column, target.row))) return false;
+        render(cells, as_drawn);
+    }
+    if (cells.size() >= move_sequence(target).size()) return false;
+    out += cells;
+    cursor_ = target;
+    return true;
+}
+
+bool Painter::erase_rest_of_row(std::string& out, const Screen& screen, int column, int row) {
+    const int end = visible_columns();
+    const Cell& first = screen.cell(column, row);
+    if (end - column < 4) return false;
+    for (int c = column; c < end; ++c) {
+        const Cell& cell = screen.cell(c, row);
+        if (!cell.blank() || background_of(cell.attribute) != background_of(first.attribute))
+            return false;
+    }
+    move_to(out, {column, row});
+    set_colours(out, first.attribute, true);
+    // Erasing to the line's end would reach past the screen on a wider terminal.
+    out += term_columns_ <= kColumns ? std::string("\x1b[K") : csi(end - column, 'X');
+    for (int c = column; c < end; ++c) {
+        shadow_.at(c, row) = Cell{U' ', colours_.value_or(first.attribute), false};
+    }
+    return true;
+}
+
+void Painter::paint_row(std::string& out, const Screen& screen, int row) {
+    for (int column = 0; column < visible_columns(); ++column) {
+        const Cell& wanted = screen.cell(column, row);
+        if (looks_same(wanted, shadow_.at(column, row))) continue;
+        if (wanted.blank() && erase_rest_of_row(out, screen, column, row)) return;
+        if (!fill_gap(out, screen, {column, row})) move_to(out, {column, row});
+        put_cell(out, wanted, {column, row});
+    }
+}
+
+void Painter::follow_cursor(const Screen& screen) {
+    const int rows = visible_rows();
+    const int row = screen.cursor().row;
+    int top = top_;
+    if (row < top) top = row;
+    if (row >= top + rows) top = row - rows + 1;
+    top = std::clamp(top, 0, kRows - rows);
+    if (top != top_) {
+        top_ = top;
+        known_ = false;
+    }
+}
+
+void Painter::start_full_repaint(std::string& out, const Screen& screen) {
+    cursor_.reset();
+    colours_.reset();
+    if (fits()) {
+        // Erasing the display fills exactly the cells shown, in the background set.
+        set_colours(out, screen.cell(visible_columns() - 1, top_ + visible_rows() - 1).attribute,
+                    true);
+        out += "\x1b[2J";
+        shadow_.fill(Cell{U' ', colours_.value_or(kStartAttribute), false});
+    } else {
+        // On a larger terminal the area beyond the screen goes back to the default colours.
+        if (profile_.colours != Colours::none) out += "\x1b[0m";
+        out += "\x1b[H\x1b[2J";
+        cursor_ = Position{0, top_};
+        shadow_.fill(Cell{kUnknownGlyph, kStartAttribute, false});
+    }
+    known_ = true;
+}
+
+bool Painter::erase_all_if_cheaper(std::string& out, const Screen& screen) {
+    if (!fits()) return false;
+    const Cell& corner = screen.cell(visible_columns() - 1, top_ + visible_rows() - 1);
+    int to_blank = 0;
+    for (int row = top_; row < top_ + visible_rows(); ++row) {
+        for (int column = 0; column < visible_columns(); ++column) {
+            const Cell& wanted = screen.cell(column, row);
+            if (wanted.blank() && !looks_same(wanted, shadow_.at(column, row)) &&
+                background_of(wanted.attribute) == background_of(corner.attribute))
+                ++to_blank;
+        }
+    }
+    if (to_blank * 2 < visible_columns() * visible_rows()) return false;
+    set_colours(out, corner.attribute, true);
+    out += "\x1b[2J";
+    shadow_.fill(Cell{U' ', colours_.value_or(corner.attribute), false});
+    return true;
+}
+
+std::string Painter::update(const Screen& screen, bool for_echo) {
+    if (!profile_.escapes) return update_plain(screen, for_echo);
+    std::string out;
+    follow_cursor(screen);
+    if (!known_) {
+        start_full_repaint(out, screen);
+    } else {
+        erase_all_if_cheaper(out, screen);
+    }
+    for (int row = top_; row < top_ + visible_rows(); ++row)
+        paint_row(out, screen, row);
+    move_to(out, screen.cursor());
+    if (for_echo) {
+        const Position at = screen.cursor();
+        set_colours(out, screen.cell(at.column, at.row).attribute, false);
+    }
+    return out;
+}
+
+void Painter::note_echo(const EchoText& echo, bool line_end) {
+    const bool same_geometry = term_columns_ == kColumns && term_rows_ == kRows;
+    if (!cursor_ || (profile_.escapes && (!echo.exact || !same_geometry))) {
+        // The terminal wrapped or drew on its own terms: take nothing on trust.
+        known_ = false;
+        return;
+    }
+    shadow_.set_cursor(*cursor_);
+    shadow_.echo(echo.glyphs, line_end, colours_.value_or(kStartAttribute), false);
+    cursor_ = shadow_.cursor();
+    line_dirty_ = !line_end;
+}
+
+std::string Painter::farewell() const {
+    if (!profile_.escapes) return line_dirty_ ? "\r\n" : "";
+    std::string out = profile_.colours == Colours::none ? "" : "\x1b[0m";
+    int last = top_ - 1;
+    for (int row = top_; row < top_ + visible_rows(); ++row) {
+        for (int column = 0; column < visible_columns(); ++column) {
+            const char32_t g = shadow_.at(column, row).glyph;
+            if (g != U' ' && g != kUnknownGlyph) last = row;
+        }
+    }
+    const int below = last + 1;
+    if (below - top_ < term_rows_) return out + move_sequence({0, below});
+    // The last row holds text: the row below it comes by scrolling.
+    return out + move_sequence({0, last}) + "\r\n";
+}
+
+std::string Painter::update_plain(const Screen& screen, bool for_echo) {
+    std::string out;
+    if (!known_) {
+        if (line_dirty_) out += "\r\n";
+        line_dirty_ = false;
+        shadow_.fill(Cell{});
+        cursor_ = Position{0, 0};
+        known_ = true;
+    }
+    for (int row = 0; row < kRows; ++row) {
+        for (int column = 0; column < kColumns; ++column) {
+            const Cell& wanted = screen.cell(column, row);
+            Cell& shown = shadow_.at(column, row);
+            if (wanted.glyph == shown.glyph) continue;
+            shown = wanted;
+            if (wanted.blank()) continue;  // plain text cannot erase
+            move_plain(out, {column, row});
+            render(out, wanted);
+            cursor_->column = std::min(column + 1, kColumns - 1);
+            line_dirty_ = true;
+        }
+    }
+    if (for_echo) move_plain(out, screen.cursor());
+    return out;
+}
+
+// Plain text moves only forward: down by new lines, right by writing what the row holds.
+// A move back starts a new line, which stands for the row.
+void Painter::move_plain(std::string& out, Position target) {
+    Position& at = *cursor_;
+    if (target.row < at.row || (target.row == at.row && target.column < at.column)) {
+        if (line_dirty_) out += "\r\n";
+        at = Position{0, target.row};
+        line_dirty_ = false;
+    }
+    if (at.row < target.row) {
+        for (; at.row < target.row; ++at.row)
+            out += "\r\n";
+        at.column = 0;
+        line_dirty_ = false;
+    }
+    for (; at.column < target.column; ++at.column) {
+        render(out, shadow_.at(at.column, at.row));
+        line_dirty_ = true;
+    }
+}
+
+}  // namespace console

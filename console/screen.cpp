@@ -1,0 +1,121 @@
+#include "screen.hpp"
+
+#include <algorithm>
+
+#include "cp437.hpp"
+
+namespace console {
+
+void CellGrid::fill_row(int row, Cell c) {
+    std::fill_n(cells_.begin() + index(0, row), kColumns, c);
+}
+
+void CellGrid::scroll_up(std::uint8_t blank_attribute) {
+    std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
+    fill_row(kRows - 1, Cell{U' ', blank_attribute, false});
+}
+
+void CellGrid::next_row(std::uint8_t blank_attribute, int& scrolled) {
+    if (cursor_.row == kRows - 1) {
+        scroll_up(blank_attribute);
+        ++scrolled;
+    } else {
+        ++cursor_.row;
+    }
+}
+
+int CellGrid::echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute,
+                   bool own_attribute) {
+    int scrolled = 0;
+    bool wrap_pending = false;  // a terminal holds the cursor on the last column
+    for (char32_t g : glyphs) {
+        if (g == U'\t') {
+            if (!wrap_pending) cursor_.column = std::min(kColumns - 1, (cursor_.column | 7) + 1);
+            continue;
+        }
+        if (wrap_pending) {
+            cursor_.column = 0;
+            next_row(echo_attribute, scrolled);
+            wrap_pending = false;
+        }
+        Cell& c = at(cursor_.column, cursor_.row);
+        c.glyph = g;
+        c.typed = true;
+        if (!own_attribute) c.attribute = echo_attribute;
+        if (cursor_.column == kColumns - 1) {
+            wrap_pending = true;
+        } else {
+            ++cursor_.column;
+        }
+    }
+    if (line_end) {
+        cursor_.column = 0;
+        next_row(echo_attribute, scrolled);
+    }
+    return scrolled;
+}
+
+void Screen::clear() {
+    grid_.fill(Cell{U' ', attribute_, false});
+    grid_.set_cursor({0, 0});
+}
+
+void Screen::move_cursor(int column, int row) {
+    if (column < 1 || column > kColumns || row < 1 || row > kRows) return;
+    grid_.set_cursor({column - 1, row - 1});
+}
+
+void Screen::write(std::string_view bytes) {
+    for (char b : bytes)
+        put(static_cast<std::uint8_t>(b), true);
+}
+
+void Screen::write_unattributed(std::string_view bytes) {
+    for (char b : bytes) {
+        if (b == '\n') put('\r', false);
+        put(static_cast<std::uint8_t>(b), false);
+    }
+}
+
+void Screen::advance_row() {
+    Position p = grid_.cursor();
+    if (p.row == kRows - 1) {
+        grid_.scroll_up(attribute_);
+    } else {
+        ++p.row;
+    }
+    grid_.set_cursor(p);
+}
+
+void Screen::put(std::uint8_t byte, bool apply_attribute) {
+    Position p = grid_.cursor();
+    if (byte == '\n') {
+        advance_row();
+        return;
+    }
+    if (byte == '\r') {
+        grid_.set_cursor({0, p.row});
+        return;
+    }
+    Cell& c = grid_.at(p.column, p.row);
+    c.glyph = cp437_glyph(byte);
+    c.typed = false;
+    if (apply_attribute) c.attribute = attribute_;
+    if (p.column < kColumns - 1) {
+        grid_.set_cursor({p.column + 1, p.row});
+        return;
+    }
+    grid_.set_cursor({0, p.row});
+    advance_row();
+}
+
+int Screen::last_text_row() const {
+    for (int row = kRows - 1; row >= 0; --row) {
+        for (int column = 0; column < kColumns; ++column) {
+            if (!cell(column, row).blank()) return row;
+        }
+    }
+    return -1;
+}
+
+}  // namespace console

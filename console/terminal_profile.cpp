@@ -1,0 +1,49 @@
+#include "terminal_profile.hpp"
+
+#include <langinfo.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string_view>
+
+namespace console {
+namespace {
+
+bool set_and_not_empty(const char* value) {
+    return value != nullptr && *value != '\0';
+}
+
+Charset charset_of(std::string_view codeset) {
+    if (codeset == "UTF-8" || codeset == "utf8") return Charset::utf8;
+    if (codeset == "IBM437" || codeset == "CP437" || codeset == "IBM-437") return Charset::cp437;
+    return Charset::ascii;
+}
+
+}  // namespace
+
+TerminalProfile profile_from(const char* term, const char* colorterm, const char* no_color,
+                             const char* codeset) {
+    TerminalProfile p;
+    p.charset = charset_of(codeset != nullptr ? codeset : "");
+    // Without TERM nothing says the terminal understands escape sequences.
+    if (!set_and_not_empty(term) || std::string_view(term) == "dumb") {
+        p.escapes = false;
+        p.colours = Colours::none;
+        return p;
+    }
+    if (set_and_not_empty(no_color)) {
+        p.colours = Colours::none;
+    } else if (colorterm != nullptr && (std::string_view(colorterm) == "truecolor" ||
+                                        std::string_view(colorterm) == "24bit")) {
+        p.colours = Colours::truecolor;
+    }
+    return p;
+}
+
+TerminalProfile profile_from_environment() {
+    std::setlocale(LC_CTYPE, "");
+    return profile_from(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR"),
+                        nl_langinfo(CODESET));
+}
+
+}  // namespace console

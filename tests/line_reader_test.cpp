@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/line_reader.hpp"
+
+using console::kLineBound;
+using console::Line;
+using console::LineReader;
+
+namespace {
+
+// Input handed over in chunks of `chunk` bytes, counting the reads.
+struct ChunkedInput {
+    std::string bytes;
+    std::size_t chunk;
+    std::size_t at = 0;
+    int reads = 0;
+
+    LineReader reader(std::size_t block = 65536) {
+        return LineReader(
+            [this](char* buffer, std::size_t size) -> std::ptrdiff_t {
+                ++reads;
+                const std::size_t n = std::min({chunk, size, bytes.size() - at});
+                bytes.copy(buffer, n, at);
+                at += n;
+                return static_cast<std::ptrdiff_t>(n);
+            },
+            block);
+    }
+};
+
+std::vector<std::string> all_lines(const std::string& input, std::size_t chunk) {
+    ChunkedInput in{input, chunk};
+    LineReader reader = in.reader();
+    std::vector<std::string> lines;
+    while (auto line = reader.next())
+        lines.push_back(line->text);
+    return lines;
+}
+
+TEST(LineReader, CutsLinesAsTheLineInputDelivers) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"plain lines", "1\nabc\n", {"1", "abc"}},
+        {"empty lines count", "\n\n", {"", ""}},
+        {"CR dropped anywhere", "a\rb\r\n\r\n", {"ab", ""}},
+        {"last line without LF", "x\nlast", {"x", "last"}},
+        {"nothing at all", "", {}},
+        {"Ctrl-Z ends the input, bytes before it delivered",
+         "a\nbc\x1a"
+         "d\nzz\n",
+         {"a", "bc"}},
+        {"Ctrl-Z at a line start",
+         "a\n\x1a"
+         "b\n",
+         {"a"}},
+        {"blanks and 8-bit bytes kept", "  x \xE9\xFF\n", {"  x \xE9\xFF"}},
+        {"NUL bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t chunk : {1u, 3u, 4096u}) {
+            EXPECT_EQ(all_lines(c.input, chunk), c.lines) << c.name << ", chunk " << chunk;
+        }
+    }
+}
+
+TEST(LineReader, BoundsALongLineAndDropsItsRest) {
+    const std::string input = std::string(kLineBound, 'a') + "\n" +
+                              std::string(kLineBound + 1, 'b') + "\n" + std::string(1 << 20, 'c') +
+                              "\nnext\n";
+    ChunkedInput in{input, 65536};
+    LineReader reader = in.reader();
+    auto exact = reader.next();
+    ASSERT_TRUE(exact);
+    EXPECT_EQ(exact->text, std::string(kLineBound, 'a'));
+    EXPECT_FALSE(exact->cut);
+    auto one_over = reader.next();
+    ASSERT_TRUE(one_over);
+    EXPECT_EQ(one_over->text, std::string(kLineBound, 'b'));
+    EXPECT_TRUE(one_over->cut);
+    auto huge = reader.next();
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->text.size(), kLineBound);
+    auto next = reader.next();
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->text, "next");  // nothing of the long lines turned into an answer
+    EXPECT_FALSE(reader.next());
+}
+
+TEST(LineReader, ReadsInBlocksNotBytes) {
+    std::string input;
+    for (int n = 0; n < 2000; ++n)
+        input += "line " + std::to_string(n) + "\n";
+    ChunkedInput in{input, 1 << 20};
+    LineReader reader = in.reader(4096);
+    int lines = 0;
+    while (reader.next())
+        ++lines;
+    EXPECT_EQ(lines, 2000);
+    EXPECT_LE(in.reads, static_cast<int>(input.size() / 4096) + 2);
+}
+
+TEST(LineReader, StaysEndedAfterTheEnd) {
+    ChunkedInput in{"a\n", 10};
+    LineReader reader = in.reader();
+    EXPECT_TRUE(reader.next());
+    EXPECT_FALSE(reader.next());
+    const int reads = in.reads;
+    EXPECT_FALSE(reader.next());
+    EXPECT_EQ(in.reads, reads);
+}
+
+}  // namespace

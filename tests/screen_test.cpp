@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "console/screen.hpp"
+
+using console::Position;
+using console::Screen;
+
+namespace {
+
+struct AttributeCase {
+    std::uint8_t before;
+    int colour;
+    std::uint8_t after_textcolor;
+    std::uint8_t after_textbackground;
+};
+
+TEST(Attribute, FormulasOfTextcolorAndTextbackground) {
+    const AttributeCase cases[] = {
+        {0x07, 15, 0x0F, 0x77},    // white on black; background 15 keeps its low 3 bits only
+        {0x07, 1, 0x01, 0x17},     // blue
+        {0x1F, 0, 0x10, 0x0F},     // white on blue to black
+        {0x4E, 12, 0x4C, 0x4E},    // background 12 masks to 4 (red)
+        {0xCE, 9, 0x49, 0x9E},     // blink is cleared by textcolor, kept by textbackground
+        {0x07, 0x8F, 0x8F, 0x77},  // textcolor can set blink
+        {0x70, -1, 0xFF, 0x70},    // out-of-range colours are masked, never out of the byte
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "attribute " << int{c.before} << ", colour " << c.colour);
+        EXPECT_EQ(console::with_foreground(c.before, c.colour), c.after_textcolor);
+        EXPECT_EQ(console::with_background(c.before, c.colour), c.after_textbackground);
+    }
+}
+
+TEST(Screen, ClearBlanksInTheCurrentAttributeAndHomesTheCursor) {
+    Screen s;
+    s.move_cursor(10, 10);
+    s.write("text");
+    s.set_foreground(14);
+    s.set_background(1);
+    s.clear();
+    EXPECT_EQ(s.cursor(), (Position{0, 0}));
+    for (int row = 0; row < console::kRows; ++row) {
+        for (int column = 0; column < console::kColumns; ++column) {
+            ASSERT_EQ(s.cell(column, row).glyph, U' ');
+            ASSERT_EQ(s.cell(column, row).attribute, 0x1E);
+        }
+    }
+}
+
+TEST(Screen, GotoxyIgnoresPlacesOutsideTheScreen) {
+    const struct {
+        int column, row;
+        Position expected;
+    } cases[] = {
+        {1, 1, {0, 0}}, {80, 25, {79, 24}}, {0, 5, {4, 2}},   {81, 5, {4, 2}},
+        {5, 0, {4, 2}}, {5, 26, {4, 2}},    {-1, -1, {4, 2}}, {40, 13, {39, 12}},
+    };
+    for (const auto& c : cases) {
+        Screen s;
+        s.move_cursor(5, 3);
+        s.move_cursor(c.column, c.row);
+        EXPECT_EQ(s.cursor(), c.expected) << c.column << "," << c.row;
+    }
+}
+
+TEST(Screen, WritingPutsGlyphsInTheCurrentAttributeAndObeysCrLf) {
+    Screen s;
+    s.clear();
+    s.set_foreground(12);
+    s.write("ab\ncd\rE");
+    EXPECT_EQ(s.cell(0, 0).glyph, U'a');
+    EXPECT_EQ(s.cell(0, 0).attribute, 0x0C);
+    EXPECT_EQ(s.cell(2, 1).glyph, U'c');  // LF keeps the column
+    EXPECT_EQ(s.cell(0, 1).glyph, U'E');  // CR returns to column 1
+    EXPECT_EQ(s.cursor(), (Position{1, 1}));
+    s.write("\xDA\xC4\xB3");
+    EXPECT_EQ(s.cell(1, 1).glyph, U'\u250C');
+    EXPECT_EQ(s.cell(2, 1).glyph, U'\u2500');
+    EXPECT_EQ(s.cell(3, 1).glyph, U'\u2502');
+}
+
+TEST(Screen, WrapsAtOncePastTheLastColumn) {
+    Screen s;
+    s.clear();
+    s.move_cursor(79, 3);
+    s.write("xy");
+    EXPECT_EQ(s.cell(78, 2).glyph, U'x');
+    EXPECT_EQ(s.cell(79, 2).glyph, U'y');
+    EXPECT_EQ(s.cursor(), (Position{0, 3}));
+    s.write("z");
+    EXPECT_EQ(s.cell(0, 3).glyph, U'z');
+}
+
+TEST(Screen, ScrollsBelowTheLastRowWithABlankRowInTheCurrentAttribute) {
+    Screen s;
+    s.clear();
+    s.write("top");
+    s.move_cursor(1, 25);
+    s.write("bottom");
+    s.set_background(1);
+    s.write("\n");
+    EXPECT_EQ(s.cell(0, 0).glyph, U' ');       // "top" scrolled away
+    EXPECT_EQ(s.cell(0, 23).glyph, U'b');      // "bottom" one row up
+    EXPECT_EQ(s.cell(0, 24).attribute, 0x17);  // the new row in the current attribute
+    EXPECT_EQ(s.cursor(), (Position{6, 24}));
+    s.move_cursor(80, 25);
+    s.write("!");  // the last cell: wraps, so scrolls
+    EXPECT_EQ(s.cell(79, 23).glyph, U'!');
+    EXPECT_EQ(s.cursor(), (Position{0, 24}));
+}
+
+TEST(Screen, StandardOutputKeepsTheCellsAttributeAndSendsLfAsCrLf) {
+    Screen s;
+    s.set_foreground(12);
+    s.clear();
+    s.set_foreground(15);
+    s.move_cursor(3, 1);
+    s.write_unattributed("ab\ncd");
+    EXPECT_EQ(s.cell(2, 0).glyph, U'a');
+    EXPECT_EQ(s.cell(2, 0).attribute, 0x0C);
+    EXPECT_EQ(s.cell(0, 1).glyph, U'c');
+    EXPECT_EQ(s.cursor(), (Position{2, 1}));
+}
+
+TEST(Screen, EchoKeepsCellAttributesAndWrapsLate) {
+    Screen s;
+    s.set_background(1);
+    s.clear();
+    s.move_cursor(1, 2);
+    const std::u32string eighty(80, U'e');
+    s.echo(eighty, true, 0x07);
+    // A full row then Enter: one row down, not two, as a terminal holds the wrap.
+    EXPECT_EQ(s.cursor(), (Position{0, 2}));
+    EXPECT_EQ(s.cell(79, 1).glyph, U'e');
+    EXPECT_EQ(s.cell(79, 1).attribute, 0x17);
+    EXPECT_TRUE(s.cell(79, 1).typed);
+    EXPECT_EQ(s.cell(0, 2).glyph, U' ');
+}
+
+TEST(Screen, LastTextRow) {
+    Screen s;
+    s.clear();
+    EXPECT_EQ(s.last_text_row(), -1);
+    s.move_cursor(40, 7);
+    s.write("x");
+    EXPECT_EQ(s.last_text_row(), 6);
+}
+
+}  // namespace
