@@ -1,0 +1,147 @@
+#include "tmux_session.hpp"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::string shell_quoted(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            out += "'\\''";
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+std::string run_and_read(const std::string& command) {
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    std::array<char, 4096> buffer{};
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+    pclose(pipe);
+    return out;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+std::string program_path() { return ZUZIDEZ_BINARY; }
+
+TmuxSession::TmuxSession(const std::string& shell_command,
+                         std::map<std::string, std::string> environment, int columns, int rows)
+    : columns_(columns), rows_(rows) {
+    char pattern[] = "/tmp/zuzidez-tmux-XXXXXX";
+    directory_ = mkdtemp(pattern);
+    socket_ = directory_ + "/.tmux-socket";
+    environment.emplace("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
+    environment.emplace("HOME", directory_);
+    std::string env = "env -i";
+    for (const auto& [name, value] : environment) env += " " + name + "=" + shell_quoted(value);
+    // The shell stays after the program, so its last screen and its status can be read.
+    const std::string script = "cd " + shell_quoted(directory_) + " && echo $$ > .pid && exec " + env +
+                               " sh -c " + shell_quoted(shell_command + "; echo $? > .status; sleep 600");
+    tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+         shell_quoted(script));
+}
+
+TmuxSession::~TmuxSession() {
+    tmux("kill-server");
+    std::filesystem::remove_all(directory_);
+}
+
+std::string TmuxSession::tmux(const std::string& arguments) {
+    return run_and_read("LANG=C.UTF-8 tmux -S " + shell_quoted(socket_) + " -f /dev/null " + arguments +
+                        " 2>/dev/null");
+}
+
+void TmuxSession::type(const std::string& text) { tmux("send-keys -t t -l " + shell_quoted(text)); }
+void TmuxSession::key(const std::string& name) { tmux("send-keys -t t " + name); }
+
+void TmuxSession::resize(int columns, int rows) {
+    columns_ = columns;
+    rows_ = rows;
+    tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+}
+
+std::unique_ptr<VtermScreen> TmuxSession::snapshot() {
+    std::string captured = tmux("capture-pane -p -e -t t");
+    auto screen = std::make_unique<VtermScreen>(columns_, rows_);
+    std::string fed;
+    std::size_t line_start = 0;
+    for (int row = 0; row < rows_ && line_start < captured.size(); ++row) {
+        const std::size_t line_end = captured.find('\n', line_start);
+        const std::string line = captured.substr(line_start, line_end - line_start);
+        fed += "\x1b[" + std::to_string(row + 1) + "H" + line;
+        if (line_end == std::string::npos) break;
+        line_start = line_end + 1;
+    }
+    screen->feed(fed);
+    return screen;
+}
+
+int TmuxSession::cursor_column() { return std::atoi(tmux("display -p -t t '#{cursor_x}'").c_str()); }
+int TmuxSession::cursor_row() { return std::atoi(tmux("display -p -t t '#{cursor_y}'").c_str()); }
+
+bool TmuxSession::wait_for(const std::function<bool(const VtermScreen&)>& ready,
+                           std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        if (ready(*snapshot())) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool TmuxSession::wait_for_row(int row, const std::string& text) {
+    return wait_for([&](const VtermScreen& s) { return s.row_text(row) == text; });
+}
+
+std::optional<int> TmuxSession::exit_status(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const std::string path = directory_ + "/.status";
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = read_file(path);
+        if (!text.empty() && text.back() == '\n') return std::atoi(text.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+int TmuxSession::program_pid() {
+    const std::filesystem::path program = std::filesystem::canonical(program_path());
+    for (int tries = 0; tries < 500; ++tries) {
+        const std::string shell = read_file(directory_ + "/.pid");
+        // The program runs somewhere below the pane's shell: look for its executable.
+        std::vector<std::string> pending;
+        if (!shell.empty() && shell.back() == '\n') pending.push_back(std::to_string(std::atoi(shell.c_str())));
+        while (!pending.empty()) {
+            const std::string id = pending.back();
+            pending.pop_back();
+            std::error_code error;
+            if (std::filesystem::read_symlink("/proc/" + id + "/exe", error) == program) return std::stoi(id);
+            std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
+            for (std::string child; children >> child;) pending.push_back(child);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+}

@@ -1,0 +1,51 @@
+// The program in a real terminal: a detached tmux server of the test's own, with a
+// pane of a fixed size, keys sent to it and its screen read back through libvterm.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "vterm_screen.hpp"
+
+class TmuxSession {
+public:
+    // Runs `shell_command` in a fresh directory (directory()) with only `environment`
+    // set (PATH and HOME come along), in a pane of `columns` by `rows`.
+    TmuxSession(const std::string& shell_command, std::map<std::string, std::string> environment,
+                int columns = 80, int rows = 25);
+    ~TmuxSession();
+    TmuxSession(const TmuxSession&) = delete;
+    TmuxSession& operator=(const TmuxSession&) = delete;
+
+    const std::string& directory() const { return directory_; }
+    void type(const std::string& text);  // literally
+    void key(const std::string& name);   // Enter, C-c, ...
+    void resize(int columns, int rows);
+    // What the pane shows now.
+    std::unique_ptr<VtermScreen> snapshot();
+    int cursor_column();
+    int cursor_row();
+    // Polls the pane until `ready` holds, or gives up after `timeout`.
+    bool wait_for(const std::function<bool(const VtermScreen&)>& ready,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    bool wait_for_row(int row, const std::string& text);
+    // The program's exit status as the pane's shell saw it (128 + n for signal n).
+    std::optional<int> exit_status(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    // The program's process id, found below the pane's shell.
+    int program_pid();
+
+private:
+    std::string tmux(const std::string& arguments);
+
+    std::string directory_;
+    std::string socket_;
+    int columns_;
+    int rows_;
+};
+
+// The path of the built program.
+std::string program_path();
