@@ -226,6 +226,24 @@ TEST(Painter, CharsetsOfOtherTerminals) {
     EXPECT_NE(ascii.find("+-+|?"), std::string::npos);
 }
 
+TEST(Painter, TypedTextSurvivesARepaint) {
+    Screen screen;
+    screen.set_background(1);
+    screen.clear();
+    screen.write("? ");
+    Painter painter(profile(Colours::ansi16));
+    VtermScreen vt(80, 25);
+    vt.feed(painter.update(screen, true));
+    const console::EchoText echo = console::echo_text("\xC3\xA9\xC3\x9F", Charset::utf8, true);
+    screen.echo(echo.glyphs, true, screen.cell(2, 0).attribute);
+    painter.note_echo(echo, true);
+    painter.invalidate();
+    VtermScreen fresh(80, 25);
+    fresh.feed(painter.update(screen, false));
+    expect_shows(fresh, screen, Colours::ansi16);
+    EXPECT_EQ(fresh.row_text(0), "? \u00E9\u00DF");
+}
+
 TEST(Painter, TypedTextShowsAsTypedOnAnAsciiLocaleToo) {
     Screen screen;
     screen.clear();

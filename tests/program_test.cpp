@@ -14,7 +14,7 @@ const std::string kMenuOutput = "\r\n\r\n\r\n\nENTER A NUMBER ->";
 const std::string kFarewell = "Returning To Your Environment\n";
 
 class WithoutTerminal : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/zuzidez-test-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -37,13 +37,17 @@ TEST_F(WithoutTerminal, MenuChoicesEndTheProgramAsTheyShould) {
         {"a longer line is converted whole", "12\n 3\n", 2},
         {"a 16-bit wrap does not make a choice", "65539\n", 2},
         {"end of input after other choices", "4\n", 2},
-        {"Ctrl-Z ends the input", "4\x1a" "4\n4\n", 2},
+        {"Ctrl-Z ends the input",
+         "4\x1a"
+         "4\n4\n",
+         2},
         {"lines after 3 are not read", "3\n4\n", 1},
     };
     for (const auto& c : cases) {
         const ProgramRun run = run_without_terminal(c.input, directory_);
         std::string expected;
-        for (int n = 0; n < c.menus; ++n) expected += kMenuOutput;
+        for (int n = 0; n < c.menus; ++n)
+            expected += kMenuOutput;
         expected += kFarewell;
         EXPECT_EQ(run.output, expected) << c.name;
         EXPECT_EQ(run.exit_status, 0) << c.name;

@@ -30,7 +30,8 @@ std::string run_and_read(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return out;
     std::array<char, 4096> buffer{};
-    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        out.append(buffer.data(), n);
     pclose(pipe);
     return out;
 }
@@ -44,7 +45,9 @@ std::string read_file(const std::string& path) {
 
 }  // namespace
 
-std::string program_path() { return ZUZIDEZ_BINARY; }
+std::string program_path() {
+    return ZUZIDEZ_BINARY;
+}
 
 TmuxSession::TmuxSession(const std::string& shell_command,
                          std::map<std::string, std::string> environment, int columns, int rows)
@@ -55,10 +58,12 @@ TmuxSession::TmuxSession(const std::string& shell_command,
     environment.emplace("PATH", std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin");
     environment.emplace("HOME", directory_);
     std::string env = "env -i";
-    for (const auto& [name, value] : environment) env += " " + name + "=" + shell_quoted(value);
+    for (const auto& [name, value] : environment)
+        env += " " + name + "=" + shell_quoted(value);
     // The shell stays after the program, so its last screen and its status can be read.
-    const std::string script = "cd " + shell_quoted(directory_) + " && echo $$ > .pid && exec " + env +
-                               " sh -c " + shell_quoted(shell_command + "; echo $? > .status; sleep 600");
+    const std::string script = "cd " + shell_quoted(directory_) + " && echo $$ > .pid && exec " +
+                               env + " sh -c " +
+                               shell_quoted(shell_command + "; echo $? > .status; sleep 600");
     tmux("new-session -d -s t -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
          shell_quoted(script));
 }
@@ -69,12 +74,16 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) {
-    return run_and_read("LANG=C.UTF-8 tmux -S " + shell_quoted(socket_) + " -f /dev/null " + arguments +
-                        " 2>/dev/null");
+    return run_and_read("LANG=C.UTF-8 tmux -S " + shell_quoted(socket_) + " -f /dev/null " +
+                        arguments + " 2>/dev/null");
 }
 
-void TmuxSession::type(const std::string& text) { tmux("send-keys -t t -l " + shell_quoted(text)); }
-void TmuxSession::key(const std::string& name) { tmux("send-keys -t t " + name); }
+void TmuxSession::type(const std::string& text) {
+    tmux("send-keys -t t -l " + shell_quoted(text));
+}
+void TmuxSession::key(const std::string& name) {
+    tmux("send-keys -t t " + name);
+}
 
 void TmuxSession::resize(int columns, int rows) {
     columns_ = columns;
@@ -98,8 +107,12 @@ std::unique_ptr<VtermScreen> TmuxSession::snapshot() {
     return screen;
 }
 
-int TmuxSession::cursor_column() { return std::atoi(tmux("display -p -t t '#{cursor_x}'").c_str()); }
-int TmuxSession::cursor_row() { return std::atoi(tmux("display -p -t t '#{cursor_y}'").c_str()); }
+int TmuxSession::cursor_column() {
+    return std::atoi(tmux("display -p -t t '#{cursor_x}'").c_str());
+}
+int TmuxSession::cursor_row() {
+    return std::atoi(tmux("display -p -t t '#{cursor_y}'").c_str());
+}
 
 bool TmuxSession::wait_for(const std::function<bool(const VtermScreen&)>& ready,
                            std::chrono::milliseconds timeout) {
@@ -132,14 +145,17 @@ int TmuxSession::program_pid() {
         const std::string shell = read_file(directory_ + "/.pid");
         // The program runs somewhere below the pane's shell: look for its executable.
         std::vector<std::string> pending;
-        if (!shell.empty() && shell.back() == '\n') pending.push_back(std::to_string(std::atoi(shell.c_str())));
+        if (!shell.empty() && shell.back() == '\n')
+            pending.push_back(std::to_string(std::atoi(shell.c_str())));
         while (!pending.empty()) {
             const std::string id = pending.back();
             pending.pop_back();
             std::error_code error;
-            if (std::filesystem::read_symlink("/proc/" + id + "/exe", error) == program) return std::stoi(id);
+            if (std::filesystem::read_symlink("/proc/" + id + "/exe", error) == program)
+                return std::stoi(id);
             std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
-            for (std::string child; children >> child;) pending.push_back(child);
+            for (std::string child; children >> child;)
+                pending.push_back(child);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

@@ -12,7 +12,7 @@
 #include "vterm_screen.hpp"
 
 class TmuxSession {
-public:
+  public:
     // Runs `shell_command` in a fresh directory (directory()) with only `environment`
     // set (PATH and HOME come along), in a pane of `columns` by `rows`.
     TmuxSession(const std::string& shell_command, std::map<std::string, std::string> environment,
@@ -38,7 +38,7 @@ public:
     // The program's process id, found below the pane's shell.
     int program_pid();
 
-private:
+  private:
     std::string tmux(const std::string& arguments);
 
     std::string directory_;

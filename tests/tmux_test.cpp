@@ -19,7 +19,8 @@ constexpr int kWhite = 15;
 
 const std::string kBoxTop = "┌" + [] {
     std::string s;
-    for (int n = 0; n < 37; ++n) s += "─";
+    for (int n = 0; n < 37; ++n)
+        s += "─";
     return s;
 }() + "┐";
 const std::string kPrompt = "ENTER A NUMBER ->";
@@ -28,7 +29,9 @@ std::map<std::string, std::string> terminal_environment() {
     return {{"TERM", "tmux-256color"}, {"LANG", "C.UTF-8"}};
 }
 
-std::string program() { return "'" + program_path() + "'"; }
+std::string program() {
+    return "'" + program_path() + "'";
+}
 
 int foreground(const VtermScreen& s, int column, int row) {
     return s.cell(column - 1, row - 1).foreground.index;
@@ -37,18 +40,22 @@ int background(const VtermScreen& s, int column, int row) {
     return s.cell(column - 1, row - 1).background.index;
 }
 
-bool menu_shown(const VtermScreen& s) { return s.row_text(19) == kPrompt; }
+bool menu_shown(const VtermScreen& s) {
+    return s.row_text(19) == kPrompt;
+}
 
 // Checks the menu's rows, columns and colours; `background_colour` is the PC's.
 void expect_menu(const VtermScreen& s, int background_colour) {
     EXPECT_EQ(s.row_text(0), kBoxTop);
     EXPECT_EQ(s.row_text(1), "│  ZUZIDEZ  V1.0                      │");
     EXPECT_EQ(s.row_text(2), "└" + kBoxTop.substr(3, 37 * 3) + "┘");
-    for (int row = 3; row < 7; ++row) EXPECT_EQ(s.row_text(row), "") << "row " << row + 1;
+    for (int row = 3; row < 7; ++row)
+        EXPECT_EQ(s.row_text(row), "") << "row " << row + 1;
     EXPECT_EQ(s.row_text(7), "                1. Create Actual KOVA.CFG File");
     EXPECT_EQ(s.row_text(8), "                2. Add A Conference To KOVA.CFG");
     EXPECT_EQ(s.row_text(9), "                3. Exit To Your Environment");
-    for (int row = 10; row < 19; ++row) EXPECT_EQ(s.row_text(row), "") << "row " << row + 1;
+    for (int row = 10; row < 19; ++row)
+        EXPECT_EQ(s.row_text(row), "") << "row " << row + 1;
     EXPECT_EQ(s.row_text(19), kPrompt);
     EXPECT_EQ(foreground(s, 1, 1), kWhite);
     EXPECT_EQ(foreground(s, 39, 2), kWhite);
@@ -56,7 +63,8 @@ void expect_menu(const VtermScreen& s, int background_colour) {
     EXPECT_EQ(foreground(s, 17, 8), kLightRed);
     EXPECT_EQ(foreground(s, 17, 9), kLightBlue);
     EXPECT_EQ(foreground(s, 17, 10), kLightRed);
-    for (int row : {1, 2, 3, 8, 9, 10}) EXPECT_EQ(background(s, 17, row), background_colour);
+    for (int row : {1, 2, 3, 8, 9, 10})
+        EXPECT_EQ(background(s, 17, row), background_colour);
     EXPECT_EQ(s.cell(16, 7).glyph, U'1');  // menu text from column 17
     EXPECT_EQ(s.cell(15, 7).glyph, U' ');
 }
@@ -69,7 +77,10 @@ TEST(InTmux, FirstMenuAndTheEchoOfTheChoice) {
     EXPECT_EQ(tmux.cursor_column(), 17);  // column 18
     tmux.type("7");
     ASSERT_TRUE(tmux.wait_for_row(19, kPrompt + "7"));
+    // The echo takes the colours of the cells it lands on (cleared light grey), not the
+    // current colour (light red, set last).
     EXPECT_EQ(tmux.snapshot()->cell(17, 19).glyph, U'7');
+    EXPECT_EQ(tmux.snapshot()->cell(17, 19).foreground.index, 7);
     tmux.key("Enter");
     tmux.type("3");
     tmux.key("Enter");
@@ -96,19 +107,29 @@ TEST(InTmux, UnknownChoicesDrawTheMenuAgainOnTheSameBackground) {
     }
 }
 
-TEST(InTmux, ChoiceThreeSaysFarewellAndLeavesDefaultColours) {
-    TmuxSession tmux(program() + "; echo after", terminal_environment());
-    ASSERT_TRUE(tmux.wait_for(menu_shown));
-    tmux.type("3");
-    tmux.key("Enter");
-    ASSERT_EQ(tmux.exit_status(), 0);
-    ASSERT_TRUE(tmux.wait_for_row(1, "after"));
-    const auto s = tmux.snapshot();
-    EXPECT_EQ(s->row_text(0), "Returning To Your Environment");
-    for (int row = 2; row < 25; ++row) EXPECT_EQ(s->row_text(row), "") << "row " << row + 1;
-    EXPECT_EQ(s->cell(0, 0).foreground.index, kLightRed);  // cleared in light red
-    EXPECT_EQ(s->cell(0, 1).foreground.kind, ShownColour::Kind::default_colour);
-    EXPECT_EQ(s->cell(0, 1).background.kind, ShownColour::Kind::default_colour);
+TEST(InTmux, ChoiceThreeOrTheEndOfInputSaysFarewellAndLeavesDefaultColours) {
+    const struct {
+        const char* name;
+        const char* typed;
+        const char* key;
+    } cases[] = {{"choice 3", "3", "Enter"}, {"end of input", "", "C-d"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmuxSession tmux(program() + "; echo after", terminal_environment());
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        tmux.type(c.typed);
+        tmux.key(c.key);
+        ASSERT_EQ(tmux.exit_status(), 0);
+        ASSERT_TRUE(tmux.wait_for_row(1, "after"));
+        const auto s = tmux.snapshot();
+        EXPECT_EQ(s->row_text(0), "Returning To Your Environment");
+        for (int row = 2; row < 25; ++row)
+            EXPECT_EQ(s->row_text(row), "") << "row " << row + 1;
+        EXPECT_EQ(s->cell(0, 0).foreground.index, kLightRed);  // cleared in light red
+        EXPECT_EQ(s->cell(0, 0).background.index, kBlack);
+        EXPECT_EQ(s->cell(0, 1).foreground.kind, ShownColour::Kind::default_colour);
+        EXPECT_EQ(s->cell(0, 1).background.kind, ShownColour::Kind::default_colour);
+    }
 }
 
 TEST(InTmux, RedirectedStandardOutputMovesTheMenuUp) {
@@ -117,7 +138,8 @@ TEST(InTmux, RedirectedStandardOutputMovesTheMenuUp) {
     const auto s = tmux.snapshot();
     EXPECT_EQ(s->row_text(4), "                2. Add A Conference To KOVA.CFG");
     EXPECT_EQ(s->row_text(5), "                3. Exit To Your Environment");
-    for (int row = 6; row < 25; ++row) EXPECT_EQ(s->row_text(row), "") << "row " << row + 1;
+    for (int row = 6; row < 25; ++row)
+        EXPECT_EQ(s->row_text(row), "") << "row " << row + 1;
     tmux.type("3");
     tmux.key("Enter");
     ASSERT_EQ(tmux.exit_status(), 0);
@@ -190,7 +212,8 @@ TEST(InTmux, SignalsLeaveTheTerminalUsableAndEndTheProgramByThem) {
     const struct {
         const char* name;
         int signal;
-    } cases[] = {{"interrupt", SIGINT}, {"terminate", SIGTERM}, {"hang-up", SIGHUP}, {"quit", SIGQUIT}};
+    } cases[] = {
+        {"interrupt", SIGINT}, {"terminate", SIGTERM}, {"hang-up", SIGHUP}, {"quit", SIGQUIT}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TmuxSession tmux("(ulimit -c 0; " + program() + "; s=$?; echo \"status $s\"; exit $s)",
