@@ -158,11 +158,13 @@ TEST(InTmux, ColourFormsOfTheTerminal) {
     } cases[] = {
         {"24-bit", {{"COLORTERM", "truecolor"}}, ShownColour::Kind::rgb, 0xFF5555},
         {"no colour", {{"NO_COLOR", "1"}}, ShownColour::Kind::default_colour, 0},
+        {"dumb terminal", {{"TERM", "dumb"}}, ShownColour::Kind::default_colour, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto environment = terminal_environment();
-        environment.insert(c.extra.begin(), c.extra.end());
+        for (const auto& [name, value] : c.extra)
+            environment[name] = value;
         TmuxSession tmux(program(), environment);
         ASSERT_TRUE(tmux.wait_for(menu_shown));
         const auto s = tmux.snapshot();
