@@ -5,6 +5,9 @@
 #include <limits>
 
 #include "console/console.hpp"
+#include "dialogues.hpp"
+#include "question.hpp"
+#include "report.hpp"
 
 namespace zuzidez {
 
@@ -49,6 +52,14 @@ void draw_title() {
     console::cputs(kBoxBottom);
 }
 
+// Below the prompt row, so the menu stays as it is; kept until the next choice clears it.
+void show_message_of_last_choice() {
+    const std::string message = take_menu_message();
+    if (message.empty()) return;
+    console::gotoxy(1, 22);
+    console::cputs(std::string_view(message).substr(0, 80));
+}
+
 void draw_menu() {
     console::clrscr();
     draw_title();
@@ -57,14 +68,25 @@ void draw_menu() {
         console::textcolor(line.colour);
         console::cputs(line.text);
     }
+    show_message_of_last_choice();
     console::gotoxy(1, 20);
     console::printf("ENTER A NUMBER ->");
 }
 
 void dispatch() {
-    // Entries 1 and 2 open their dialogues once these are written; until then they
-    // come back to the menu, as any other choice does.
-    if (i == 3) exit();
+    switch (i) {
+        case 1:
+            create();
+            break;
+        case 2:
+            add();
+            break;
+        case 3:
+            exit();
+            break;
+        default:
+            break;
+    }
 }
 
 bool is_white_space(char c) {
@@ -104,8 +126,10 @@ int menu_loop() {
         console::clrscr();
         dispatch();
     } while (i != 3);
+    sync_deferred_writes();
     console::finish();
-    return 0;
+    repeat_last_message_after_the_screen();
+    return anything_reported() ? 1 : 0;
 }
 
 }  // namespace zuzidez

@@ -18,7 +18,8 @@ std::int16_t choice_of(std::string_view line);
 // The farewell: writes its line and returns 0; the menu loop ends the program.
 int exit();
 
-// Runs the menu until choice 3 or the end of input; returns the exit status.
+// Runs the menu until choice 3 or the end of input; returns the exit status: 1 when a
+// dialogue failed or the input ended inside one, so KOVA.CFG may not say what was meant.
 int menu_loop();
 
 }  // namespace zuzidez

@@ -28,6 +28,7 @@ class Session {
     void write_standard_output(std::string_view text);
     bool read_line(std::string& line);
     void finish();
+    bool painting() const { return painter_.has_value(); }
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
@@ -199,6 +200,9 @@ bool gets(std::string& line) {
 }
 void finish() {
     session().finish();
+}
+bool painting() {
+    return session().painting();
 }
 
 }  // namespace console

@@ -23,6 +23,9 @@ void printf(std::string_view text);
 // input, with `line` left as it was.
 bool gets(std::string& line);
 
+// Whether the screen is painted on a terminal (else the model runs unseen).
+bool painting();
+
 // Paints what is left to paint and leaves the terminal usable: default colours, the
 // cursor below the last text. Runs at exit too; once is enough.
 void finish();

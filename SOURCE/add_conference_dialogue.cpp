@@ -1,0 +1,40 @@
+#include <array>
+
+#include "config_file.hpp"
+#include "console/console.hpp"
+#include "dialogues.hpp"
+#include "question.hpp"
+
+namespace zuzidez {
+
+std::string conf, hubnum, pvt, tag, nextmsg;
+
+namespace {
+
+constexpr int kWhite = 15;
+
+const std::array<Question, 5> kConferenceQuestions = {{
+    {"Enter your conference number      ? ", "", "CONF      = ", &conf},
+    {"Enter your hub's conference number? ", "", "  HUBNUM  = ", &hubnum},
+    {"Allow pvt. messages  Y/N          ? ", "", "  PRIVATE = ", &pvt},
+    {"Tag letter                        ? ", "", "  TAG     = ", &tag},
+    {"Next message number               ? ", "", "  NEXTMSG = ", &nextmsg},
+}};
+
+}  // namespace
+
+int add() {
+    console::clrscr();
+    ConfigFile file(ConfigFile::Mode::append);
+    if (!file.is_open()) {
+        report_cannot_open(file);
+        return 1;
+    }
+    console::textcolor(kWhite);
+    file.write("\n");  // the empty line that opens the block
+    const Asked asked = ask(kConferenceQuestions, file);
+    finish_dialogue(file, asked);
+    return 1;
+}
+
+}  // namespace zuzidez

@@ -1,0 +1,95 @@
+#include <array>
+
+#include "config_file.hpp"
+#include "console/console.hpp"
+#include "dialogues.hpp"
+#include "question.hpp"
+
+namespace zuzidez {
+
+std::string syst, work, qwkdir, repdir, logfile, packer, append, atfilter, ver, ttag, privname;
+std::string importa, exporta, importb, exportb, importc, exportc, importd, exportd, importe,
+    exporte, importf, exportf;
+
+namespace {
+
+constexpr int kWhite = 15;
+constexpr int kBlue = 1;
+constexpr int kBlack = 0;
+
+constexpr const char* kHeader =
+    "; KOVA.CFG File Created By: ZUZIDEZ V1.0\n"
+    "; ZUZIDEZ V1.0 Copyright (C) The ZUZIDEZ developers. All rights reserved.\n";
+
+const std::array<Question, 11> kFirstScreen = {{
+    {"What Is The System For KOVA <e.g. WILDCAT3>? ", "", "SYSTEM   = ", &syst},
+    {"\r\nWhat the is drive & path of the work packet? ", "", "WORK     = ", &work},
+    {"\r\nWhat the is drive & path of QWK packet     ? ", "", "QWKDIR   = ", &qwkdir},
+    {"\r\nWhat is the drive & path of REP packet     ? ", "", "REPDIR   = ", &repdir},
+    {"\r\nWhat is the drive, path, & file name of log? ", "", "LOGFILE  = ", &logfile},
+    {"\r\nWhat is the packer name and commands, the    \r\n",
+     "e.g. PKZIP -es ! , PKUNZIP -o !            ? ", "PACKER   = ", &packer},
+    {"\r\nDo you want to append to the .REP each time  \r\n",
+     "Y/N                                        ? ", "APPEND   = ", &append},
+    {"\r\nTurn on AT Code filter  Y/N                ? ", "", "ATFILTER = ", &atfilter},
+    {"\r\nTurn on verbose log listing  Y/N           ? ", "", "VERBOSE  = ", &ver},
+    {"\r\nUse Kova Tagline  Y/N                      ? ", "", "TTAG     = ", &ttag},
+    {"\r\nPrivate name <usually your name>           ? ", "", "PRIVNAME = ", &privname},
+}};
+
+const std::array<Question, 12> kTagScreen = {{
+    {"\r\nImport tag 1 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importa},
+    {"\r\nExport tag 1 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exporta},
+    {"\r\nImport tag 2 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importb},
+    {"\r\nExport tag 2 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exportb},
+    {"\r\nImport tag 3 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importc},
+    {"\r\nExport tag 3 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exportc},
+    {"\r\nImport tag 4 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importd},
+    {"\r\nExport tag 4 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exportd},
+    {"\r\nImport tag 5 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importe},
+    {"\r\nExport tag 5 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exporte},
+    {"\r\nImport tag 6 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importf},
+    {"\r\nExport tag 6 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exportf},
+}};
+
+void white_on_blue() {
+    console::textcolor(kWhite);
+    console::textbackground(kBlue);
+}
+
+void change_to_tag_screen() {
+    console::textcolor(kWhite);
+    console::textbackground(kBlack);
+    console::clrscr();
+    white_on_blue();
+}
+
+Asked ask_both_screens(ConfigFile& file) {
+    // The header goes to disk before anything is asked, so a full disk shows at once.
+    file.write(kHeader);
+    if (!file.flush()) return Asked{false, 0};
+    white_on_blue();
+    Asked asked = ask(kFirstScreen, file);
+    if (!asked.written) return asked;
+    change_to_tag_screen();
+    const Asked tags = ask(kTagScreen, file);
+    return Asked{tags.written, asked.missing + tags.missing};
+}
+
+}  // namespace
+
+int create() {
+    ConfigFile file(ConfigFile::Mode::replace);
+    if (!file.is_open()) {
+        report_cannot_open(file);
+        return 1;
+    }
+    console::clrscr();
+    const Asked asked = ask_both_screens(file);
+    console::textbackground(kBlack);
+    console::clrscr();
+    finish_dialogue(file, asked);
+    return 1;
+}
+
+}  // namespace zuzidez

@@ -1,0 +1,40 @@
+// One question of a dialogue and the loop that walks a table of them: each answer is
+// one configuration entry of KOVA.CFG, written the moment it is typed.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "config_file.hpp"
+
+namespace zuzidez {
+
+struct Question {
+    std::string_view prompt;
+    std::string_view prompt_continued;  // a second prompt text, shown right after the first
+    std::string_view key;               // the entry's key text: key name, blanks, "= "
+    std::string* answer;                // the answer field: the typed line and its LF
+};
+
+struct Asked {
+    bool written = true;  // false once the file refused a write: nothing more is asked
+    int missing = 0;      // answers the input ended before, written empty
+};
+
+// Asks each question in order: its key text to the file, its prompt on the screen, one
+// line of input into its field with an LF appended, the field to the file, flushed so
+// the entry is on disk. After the end of input the answers are empty, so the file
+// stays whole.
+Asked ask(std::span<const Question> questions, ConfigFile& file);
+
+// Ends a dialogue's use of the file and says what went wrong, if anything did.
+void finish_dialogue(ConfigFile& file, const Asked& asked);
+
+// The dialogue could not open the file: nothing was asked, nothing written.
+void report_cannot_open(const ConfigFile& file);
+
+// Brings to disk what an unattended run wrote, before the program ends.
+bool sync_deferred_writes();
+
+}  // namespace zuzidez
