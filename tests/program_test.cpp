@@ -15,13 +15,8 @@ const std::string kFarewell = "Returning To Your Environment\n";
 
 class WithoutTerminal : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zuzidez-test-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override { std::filesystem::remove_all(directory_); }
-    std::string directory_;
+    TemporaryDirectory temporary_;
+    const std::string& directory_ = temporary_.path();
 };
 
 TEST_F(WithoutTerminal, MenuChoicesEndTheProgramAsTheyShould) {

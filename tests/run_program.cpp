@@ -1,44 +1,109 @@
 #include "run_program.hpp"
 
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
-ProgramRun run_without_terminal(const std::string& input, const std::string& directory) {
+namespace {
+
+void drop_privileges() {
+    if (geteuid() != 0) return;
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+}
+
+}  // namespace
+
+ProgramRun run_without_terminal(const std::string& input, const std::string& directory,
+                                bool unprivileged) {
     int to_child[2];
     int from_child[2];
-    if (pipe(to_child) != 0 || pipe(from_child) != 0) return {};
+    int errors_from_child[2];
+    if (pipe(to_child) != 0 || pipe(from_child) != 0 || pipe(errors_from_child) != 0) return {};
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal from here on
         dup2(to_child[0], 0);
         dup2(from_child[1], 1);
-        close(to_child[1]);
-        close(from_child[0]);
+        dup2(errors_from_child[1], 2);
+        for (int fd : {to_child[1], from_child[0], errors_from_child[0]})
+            close(fd);
+        if (unprivileged) drop_privileges();
         if (chdir(directory.c_str()) != 0) _exit(126);
         execl(ZUZIDEZ_BINARY, "zuzidez", static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(to_child[0]);
-    close(from_child[1]);
+    for (int fd : {to_child[0], from_child[1], errors_from_child[1]})
+        close(fd);
     std::signal(SIGPIPE, SIG_IGN);
-    // Input is small enough for the pipe's buffer, so writing it all first cannot block.
-    for (std::size_t at = 0; at < input.size();) {
-        const ssize_t n = write(to_child[1], input.data() + at, input.size() - at);
-        if (n <= 0) break;
-        at += static_cast<std::size_t>(n);
-    }
-    close(to_child[1]);
+    fcntl(to_child[1], F_SETFL, O_NONBLOCK);
     ProgramRun run;
-    char buffer[4096];
-    for (ssize_t n; (n = read(from_child[0], buffer, sizeof buffer)) > 0;) {
-        run.output.append(buffer, static_cast<std::size_t>(n));
+    std::size_t written = 0;
+    pollfd fds[3] = {
+        {from_child[0], POLLIN, 0}, {errors_from_child[0], POLLIN, 0}, {to_child[1], POLLOUT, 0}};
+    if (input.empty()) {
+        close(to_child[1]);
+        fds[2].fd = -1;
     }
-    close(from_child[0]);
+    std::string* sinks[2] = {&run.output, &run.errors};
+    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+        if (poll(fds, 3, -1) < 0) break;
+        for (int k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+            char buffer[65536];
+            const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(fds[k].fd);
+                fds[k].fd = -1;
+            } else {
+                sinks[k]->append(buffer, static_cast<std::size_t>(n));
+            }
+        }
+        if (fds[2].fd >= 0 && fds[2].revents != 0) {
+            const ssize_t n = write(fds[2].fd, input.data() + written, input.size() - written);
+            if (n > 0) written += static_cast<std::size_t>(n);
+            if (n < 0 || written == input.size()) {
+                close(fds[2].fd);
+                fds[2].fd = -1;
+            }
+        }
+    }
+    if (fds[2].fd >= 0) close(fds[2].fd);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     return run;
+}
+
+TemporaryDirectory::TemporaryDirectory() {
+    char pattern[] = "/tmp/zuzidez-test-XXXXXX";
+    path_ = mkdtemp(pattern);
+    chmod(path_.c_str(), 0777);  // an unprivileged run may write in it too
+}
+
+TemporaryDirectory::~TemporaryDirectory() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
 }

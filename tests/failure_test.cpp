@@ -1,0 +1,142 @@
+// What the operator meets when KOVA.CFG cannot be written or the input ends early: a
+// message naming the file and the reason, nothing lost, exit status 1.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "run_program.hpp"
+
+namespace {
+
+const std::string kMenuOutput = "\r\n\r\n\r\n\nENTER A NUMBER ->";
+const std::string kFarewell = "Returning To Your Environment\n";
+
+std::string menus_then_farewell(int menus) {
+    std::string out;
+    for (int n = 0; n < menus; ++n)
+        out += kMenuOutput;
+    return out + kFarewell;
+}
+
+TEST(Failures, TheFileCannotBeWritten) {
+    const std::string old = "OLD CONTENT\r\n";
+    const struct Case {
+        const char* name;
+        std::function<void(const TemporaryDirectory&)> prepare;
+        bool unprivileged;
+        std::string input;
+        std::string message;
+        int menus;  // more menus than choices typed: the answers were taken as choices
+        std::function<void(const TemporaryDirectory&)> check_after;
+    } cases[] = {
+        {"read-only file, new file",
+         [&](const TemporaryDirectory& d) {
+             write_bytes(d.file("KOVA.CFG"), old);
+             chmod(d.file("KOVA.CFG").c_str(), 0444);
+         },
+         true, "1\nanswer\n3\n", "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3,
+         [&](const TemporaryDirectory& d) { EXPECT_EQ(read_bytes(d.file("KOVA.CFG")), old); }},
+        {"read-only file, add a conference",
+         [&](const TemporaryDirectory& d) {
+             write_bytes(d.file("KOVA.CFG"), old);
+             chmod(d.file("KOVA.CFG").c_str(), 0444);
+         },
+         true, "2\nanswer\n3\n", "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3,
+         [&](const TemporaryDirectory& d) { EXPECT_EQ(read_bytes(d.file("KOVA.CFG")), old); }},
+        {"a directory in its place",
+         [](const TemporaryDirectory& d) { std::filesystem::create_directory(d.file("KOVA.CFG")); },
+         false, "1\nanswer\n2\nanswer\n3\n",
+         "zuzidez: Cannot write KOVA.CFG: Is a directory\nzuzidez: Cannot write KOVA.CFG: Is a "
+         "directory\n",
+         5,
+         [](const TemporaryDirectory& d) {
+             EXPECT_TRUE(std::filesystem::is_directory(d.file("KOVA.CFG")));
+             EXPECT_TRUE(std::filesystem::is_empty(d.file("KOVA.CFG")));
+         }},
+        {"read-only directory", [](const TemporaryDirectory& d) { chmod(d.path().c_str(), 0555); },
+         true, "2\nanswer\n3\n", "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3,
+         [](const TemporaryDirectory& d) {
+             EXPECT_FALSE(std::filesystem::exists(d.file("KOVA.CFG")));
+         }},
+        {"a full disk, new file: nothing is asked",
+         [](const TemporaryDirectory& d) {
+             std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
+         },
+         false, "1\nanswer\n3\n", "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 3,
+         [](const TemporaryDirectory& d) {
+             EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));
+         }},
+        {"a full disk, add a conference: nothing after the first answer",
+         [](const TemporaryDirectory& d) {
+             std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
+         },
+         false, "2\nfirst\nsecond\n3\n",
+         "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 3,
+         [](const TemporaryDirectory& d) {
+             EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        c.prepare(dir);
+        const ProgramRun run = run_without_terminal(c.input, dir.path(), c.unprivileged);
+        EXPECT_EQ(run.errors, c.message);
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.output, menus_then_farewell(c.menus));
+        c.check_after(dir);
+    }
+}
+
+// Every question of both dialogues in turn is the one the input ends at.
+TEST(Failures, InputEndsInsideADialogue) {
+    const std::string main_keys[23] = {
+        "SYSTEM   = ", "WORK     = ", "QWKDIR   = ", "REPDIR   = ", "LOGFILE  = ", "PACKER   = ",
+        "APPEND   = ", "ATFILTER = ", "VERBOSE  = ", "TTAG     = ", "PRIVNAME = ", "IMPORTTAG= ",
+        "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ",
+        "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= "};
+    const std::string conference_keys[5] = {
+        "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
+    const struct {
+        const char* choice;
+        const std::string* keys;
+        int questions;
+        std::string before;
+        bool header;
+    } dialogues[] = {{"1", main_keys, 23, "", true}, {"2", conference_keys, 5, "KEPT\r\n", false}};
+    for (const auto& d : dialogues) {
+        for (int answered = 0; answered < d.questions; ++answered) {
+            SCOPED_TRACE(std::string("choice ") + d.choice + ", " + std::to_string(answered) +
+                         " answers");
+            TemporaryDirectory dir;
+            write_bytes(dir.file("KOVA.CFG"), d.before);
+            std::string input = std::string(d.choice) + "\n";
+            for (int k = 0; k < answered; ++k)
+                input += "a" + std::to_string(k) + "\n";
+            const ProgramRun run = run_without_terminal(input, dir.path());
+            const int missing = d.questions - answered;
+            EXPECT_EQ(run.errors, "zuzidez: Input ended: " + std::to_string(missing) +
+                                      (missing == 1 ? " answer" : " answers") +
+                                      " missing, written empty in KOVA.CFG\n");
+            EXPECT_EQ(run.exit_status, 1);
+            const std::string file = read_bytes(dir.file("KOVA.CFG"));
+            std::string entries = d.header ? "" : d.before + "\r\n";
+            for (int k = 0; k < d.questions; ++k) {
+                entries += d.keys[k] + (k < answered ? "a" + std::to_string(k) : "") + "\r\n";
+            }
+            ASSERT_GE(file.size(), entries.size());
+            EXPECT_EQ(file.substr(file.size() - entries.size()), entries);
+            if (d.header) {
+                EXPECT_EQ(file.substr(0, 2), "; ");
+            } else {
+                EXPECT_EQ(file, entries);
+            }
+        }
+    }
+}
+
+}  // namespace
