@@ -25,9 +25,9 @@ void CellGrid::next_row(std::uint8_t blank_attribute, int& scrolled) {
 }
 
 int CellGrid::echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute,
-                   bool own_attribute) {
+                   EchoView view) {
     int scrolled = 0;
-    bool wrap_pending = false;  // a terminal holds the cursor on the last column
+    bool wrap_pending = false;
     for (char32_t g : glyphs) {
         if (g == U'\t') {
             if (!wrap_pending) cursor_.column = std::min(kColumns - 1, (cursor_.column | 7) + 1);
@@ -41,11 +41,14 @@ int CellGrid::echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_
         Cell& c = at(cursor_.column, cursor_.row);
         c.glyph = g;
         c.typed = true;
-        if (!own_attribute) c.attribute = echo_attribute;
-        if (cursor_.column == kColumns - 1) {
+        if (view == EchoView::terminal) c.attribute = echo_attribute;
+        if (cursor_.column < kColumns - 1) {
+            ++cursor_.column;
+        } else if (view == EchoView::terminal) {
             wrap_pending = true;
         } else {
-            ++cursor_.column;
+            cursor_.column = 0;
+            next_row(echo_attribute, scrolled);
         }
     }
     if (line_end) {

@@ -53,8 +53,12 @@ struct Position {
     friend bool operator==(const Position&, const Position&) = default;
 };
 
-// Cells and a cursor, with the two ways of writing into them that a screen knows: the
-// PC's console writing, which wraps at once, and a terminal's echo, which wraps late.
+// Whose account of a typed line's echo: the PC wraps at once past the last column and
+// leaves the cells their colours; a terminal wraps only when a glyph follows the last
+// column and draws in the colours it has set.
+enum class EchoView { pc, terminal };
+
+// Cells and a cursor.
 class CellGrid {
   public:
     const Cell& at(int column, int row) const { return cells_[index(column, row)]; }
@@ -65,12 +69,11 @@ class CellGrid {
     void fill_row(int row, Cell c);
     void scroll_up(std::uint8_t blank_attribute);
 
-    // The terminal's echo of a typed line: glyphs at the cursor, a wrap only when a
-    // glyph follows the last column, a tab to the next stop, then the line end.
-    // `own_attribute` keeps each cell's attribute (the PC's view); otherwise the cells
-    // take `echo_attribute` (what the terminal really drew). Returns the rows scrolled.
+    // The echo of a typed line: glyphs at the cursor, a tab to the next stop, then the
+    // line end; new rows scrolled in are blank in `echo_attribute`. Returns the rows
+    // scrolled.
     int echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute,
-             bool own_attribute);
+             EchoView view);
 
   private:
     static int index(int column, int row) { return row * kColumns + column; }
@@ -92,9 +95,9 @@ class Screen {
     // Standard output on the screen: LF goes out as CR LF and the cells keep their
     // attribute, for the PC applies no colour to it.
     void write_unattributed(std::string_view bytes);
-    // What the terminal's echo of a typed line left on the screen.
+    // What the echo of a typed line leaves on the PC's screen.
     int echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute) {
-        return grid_.echo(glyphs, line_end, echo_attribute, true);
+        return grid_.echo(glyphs, line_end, echo_attribute, EchoView::pc);
     }
 
     const Cell& cell(int column, int row) const { return grid_.at(column, row); }

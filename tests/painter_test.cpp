@@ -159,7 +159,12 @@ TEST_P(EveryColourMode, RandomOperationsStayInStep) {
             vt.feed(painter.update(screen, for_echo));
             ASSERT_NO_FATAL_FAILURE(expect_shows(vt, screen, GetParam()));
             if (!for_echo) continue;
-            const std::string typed = pick(3) ? "ab\xC3\xA9 " + std::to_string(step) : "\x01x\ty";
+            // Long lines reach the last column, where the PC and a terminal wrap apart.
+            const int kind = pick(4);
+            const std::string typed = kind == 0
+                                          ? std::string(static_cast<std::size_t>(pick(100)), 'w')
+                                      : kind == 1 ? "\x01x\ty"
+                                                  : "ab\xC3\xA9 " + std::to_string(step);
             const console::EchoText echo = console::echo_text(typed, Charset::utf8, true);
             std::string shown;
             for (char32_t g : echo.glyphs)
