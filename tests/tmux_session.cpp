@@ -48,6 +48,25 @@ std::string read_file(const std::string& path) {
 std::string program_path() {
     return ZUZIDEZ_BINARY;
 }
+std::string program() {
+    return shell_quoted(program_path());
+}
+
+std::map<std::string, std::string> terminal_environment() {
+    return {{"TERM", "tmux-256color"}, {"LANG", "C.UTF-8"}};
+}
+
+int foreground(const VtermScreen& s, int column, int row) {
+    return s.cell(column - 1, row - 1).foreground.index;
+}
+
+int background(const VtermScreen& s, int column, int row) {
+    return s.cell(column - 1, row - 1).background.index;
+}
+
+bool menu_shown(const VtermScreen& s) {
+    return s.row_text(19) == kPrompt;
+}
 
 TmuxSession::TmuxSession(const std::string& shell_command,
                          std::map<std::string, std::string> environment, int columns, int rows)

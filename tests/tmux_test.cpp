@@ -10,39 +10,12 @@
 
 namespace {
 
-// PC colours as the emulator reports the 16-colour SGR codes (ANSI order).
-constexpr int kBlack = 0;
-constexpr int kLightRed = 9;
-constexpr int kLightBlue = 12;
-constexpr int kYellow = 11;
-constexpr int kWhite = 15;
-
 const std::string kBoxTop = "┌" + [] {
     std::string s;
     for (int n = 0; n < 37; ++n)
         s += "─";
     return s;
 }() + "┐";
-const std::string kPrompt = "ENTER A NUMBER ->";
-
-std::map<std::string, std::string> terminal_environment() {
-    return {{"TERM", "tmux-256color"}, {"LANG", "C.UTF-8"}};
-}
-
-std::string program() {
-    return "'" + program_path() + "'";
-}
-
-int foreground(const VtermScreen& s, int column, int row) {
-    return s.cell(column - 1, row - 1).foreground.index;
-}
-int background(const VtermScreen& s, int column, int row) {
-    return s.cell(column - 1, row - 1).background.index;
-}
-
-bool menu_shown(const VtermScreen& s) {
-    return s.row_text(19) == kPrompt;
-}
 
 // Checks the menu's rows, columns and colours; `background_colour` is the PC's.
 void expect_menu(const VtermScreen& s, int background_colour) {

@@ -1,0 +1,202 @@
+// Both dialogues in a real terminal (tmux at 80x25): their rows, columns and colours,
+// and the menu that follows them.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "tmux_session.hpp"
+
+namespace {
+
+const std::vector<std::string> kFirstScreenPrompts = {
+    "What Is The System For KOVA <e.g. WILDCAT3>? ",
+    "What the is drive & path of the work packet? ",
+    "What the is drive & path of QWK packet     ? ",
+    "What is the drive & path of REP packet     ? ",
+    "What is the drive, path, & file name of log? ",
+    "e.g. PKZIP -es ! , PKUNZIP -o !            ? ",
+    "Y/N                                        ? ",
+    "Turn on AT Code filter  Y/N                ? ",
+    "Turn on verbose log listing  Y/N           ? ",
+    "Use Kova Tagline  Y/N                      ? ",
+    "Private name <usually your name>           ? ",
+};
+// The rows (from 1) of the lines the answers are typed on.
+const std::vector<int> kFirstScreenRows = {1, 3, 5, 7, 9, 12, 15, 17, 19, 21, 23};
+
+std::string tag_prompt(int n) {
+    return std::string(n % 2 == 0 ? "Import" : "Export") + " tag " + std::to_string(n / 2 + 1) +
+           " < TAG LETTER, TAGLINE >       ? ";
+}
+
+std::string trimmed(std::string text) {
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void answer(TmuxSession& tmux, const std::string& text) {
+    tmux.type(text);
+    tmux.key("Enter");
+}
+
+TEST(DialoguesInTmux, NewFileScreensThenTheMenuOnBlack) {
+    TmuxSession tmux(program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "1");
+    ASSERT_TRUE(tmux.wait_for_row(0, trimmed(kFirstScreenPrompts[0])));
+    {
+        const auto s = tmux.snapshot();
+        EXPECT_EQ(foreground(*s, 1, 1), kWhite);
+        EXPECT_EQ(background(*s, 1, 1), kBlue);
+        EXPECT_EQ(tmux.cursor_column(), 45);  // the echo from column 46
+        EXPECT_EQ(tmux.cursor_row(), 0);
+    }
+    std::vector<std::string> answers;
+    for (int k = 0; k < 10; ++k) {
+        answers.push_back("answer " + std::to_string(k + 1));
+        answer(tmux, answers.back());
+    }
+    ASSERT_TRUE(tmux.wait_for_row(22, trimmed(kFirstScreenPrompts[10])));
+    {
+        const auto s = tmux.snapshot();
+        std::vector<std::string> expected(25);
+        for (int k = 0; k < 11; ++k) {
+            expected[kFirstScreenRows[k] - 1] =
+                trimmed(kFirstScreenPrompts[k] + (k < 10 ? answers[k] : ""));
+        }
+        expected[10] = "What is the packer name and commands, the";
+        expected[13] = "Do you want to append to the .REP each time";
+        for (int row = 0; row < 25; ++row)
+            EXPECT_EQ(s->row_text(row), expected[row]) << "row " << row + 1;
+        for (int row : kFirstScreenRows) {
+            EXPECT_EQ(s->cell(43, row - 1).glyph, U'?') << "row " << row;
+            EXPECT_EQ(foreground(*s, 1, row), kWhite) << "row " << row;
+            EXPECT_EQ(background(*s, 44, row), kBlue) << "row " << row;
+        }
+        // The echo keeps the colours the screen was cleared in: the menu's light red on black.
+        EXPECT_EQ(foreground(*s, 46, 1), kLightRed);
+        EXPECT_EQ(background(*s, 46, 1), kBlack);
+    }
+    answer(tmux, "THE SYSOP");
+    ASSERT_TRUE(tmux.wait_for_row(1, trimmed(tag_prompt(0))));
+    for (int k = 0; k < 11; ++k)
+        answer(tmux, "tag" + std::to_string(k));
+    ASSERT_TRUE(tmux.wait_for_row(23, trimmed(tag_prompt(11))));
+    {
+        const auto s = tmux.snapshot();
+        EXPECT_EQ(s->row_text(0), "");
+        for (int k = 0; k < 12; ++k) {
+            const int row = 2 * k + 1;
+            EXPECT_EQ(s->row_text(row),
+                      trimmed(tag_prompt(k) + (k < 11 ? "tag" + std::to_string(k) : "")));
+            EXPECT_EQ(background(*s, 1, row + 1), kBlue);
+            if (row < 23) {
+                EXPECT_EQ(s->row_text(row + 1), "");
+            }
+        }
+        EXPECT_EQ(foreground(*s, 46, 2), kWhite);  // the tag screen was cleared white on black
+        EXPECT_EQ(background(*s, 46, 2), kBlack);
+    }
+    answer(tmux, "tag11");
+    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return menu_shown(s); }));
+    {
+        const auto s = tmux.snapshot();
+        EXPECT_EQ(foreground(*s, 1, 20), kWhite);  // the menu's screen was cleared white on black
+        EXPECT_EQ(background(*s, 17, 8), kBlack);
+        EXPECT_EQ(s->row_text(21), "");
+    }
+    answer(tmux, "3");
+    EXPECT_EQ(tmux.exit_status(), 0);
+    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    EXPECT_NE(file.find("\r\nSYSTEM   = answer 1\r\nWORK     = answer 2\r\n"), std::string::npos);
+    EXPECT_NE(file.find("\r\nPRIVNAME = THE SYSOP\r\nIMPORTTAG= tag0\r\n"), std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 20), "\r\nEXPORTTAG= tag11\r\n");
+}
+
+TEST(DialoguesInTmux, AnAnswerThatRunsOnMovesTheLaterPromptsDown) {
+    TmuxSession tmux(program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "1");
+    ASSERT_TRUE(tmux.wait_for_row(0, trimmed(kFirstScreenPrompts[0])));
+    const std::string long_answer(35, 'L');  // ends in column 80: the cursor runs on
+    answer(tmux, long_answer);
+    ASSERT_TRUE(tmux.wait_for_row(3, trimmed(kFirstScreenPrompts[1])));
+    answer(tmux, "short");
+    ASSERT_TRUE(tmux.wait_for_row(5, trimmed(kFirstScreenPrompts[2])));
+    const auto s = tmux.snapshot();
+    EXPECT_EQ(s->row_text(0), kFirstScreenPrompts[0] + long_answer);
+    EXPECT_EQ(s->row_text(1), "");
+    EXPECT_EQ(s->row_text(2), "");
+    EXPECT_EQ(s->row_text(3), kFirstScreenPrompts[1] + "short");
+    EXPECT_EQ(tmux.cursor_row(), 5);
+    EXPECT_EQ(tmux.cursor_column(), 45);
+}
+
+TEST(DialoguesInTmux, AddConferenceScreenThenTheMenu) {
+    TmuxSession tmux(program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "2");
+    const std::vector<std::string> prompts = {
+        "Enter your conference number      ? ", "Enter your hub's conference number? ",
+        "Allow pvt. messages  Y/N          ? ", "Tag letter                        ? ",
+        "Next message number               ? "};
+    const std::vector<std::string> answers = {"1", "12", "N", "A", "1"};
+    ASSERT_TRUE(tmux.wait_for_row(0, trimmed(prompts[0])));
+    EXPECT_EQ(tmux.cursor_column(), 36);  // the echo from column 37
+    for (int k = 0; k < 4; ++k)
+        answer(tmux, answers[k]);
+    ASSERT_TRUE(tmux.wait_for_row(4, trimmed(prompts[4])));
+    {
+        const auto s = tmux.snapshot();
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_EQ(s->row_text(k), prompts[k] + answers[k]);
+            EXPECT_EQ(foreground(*s, 1, k + 1), kWhite);
+            EXPECT_EQ(background(*s, 1, k + 1), kBlack);
+            EXPECT_EQ(s->cell(34, k).glyph, U'?');
+        }
+        EXPECT_EQ(foreground(*s, 37, 1), kLightRed);  // the echo on the cells cleared in light red
+        for (int row = 5; row < 25; ++row)
+            EXPECT_EQ(s->row_text(row), "");
+    }
+    answer(tmux, answers[4]);
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    EXPECT_EQ(foreground(*tmux.snapshot(), 1, 20), kWhite);  // cleared white on the same background
+    EXPECT_EQ(background(*tmux.snapshot(), 17, 8), kBlack);
+    answer(tmux, "3");
+    EXPECT_EQ(tmux.exit_status(), 0);
+    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+              "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n  PRIVATE = N\r\n  TAG     = A\r\n  NEXTMSG "
+              "= 1\r\n");
+}
+
+TEST(DialoguesInTmux, AFailureShowsOnTheMenuUntilTheNextChoice) {
+    TmuxSession tmux("mkdir KOVA.CFG && " + program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    const std::string message = "Cannot write KOVA.CFG: Is a directory";
+    answer(tmux, "1");
+    ASSERT_TRUE(tmux.wait_for_row(21, message));
+    EXPECT_EQ(foreground(*tmux.snapshot(), 1, 22), kLightRed);
+    EXPECT_TRUE(menu_shown(*tmux.snapshot()));
+    answer(tmux, "4");
+    ASSERT_TRUE(tmux.wait_for(
+        [](const VtermScreen& s) { return menu_shown(s) && s.row_text(21).empty(); }));
+    answer(tmux, "2");
+    ASSERT_TRUE(tmux.wait_for_row(21, message));
+    answer(tmux, "3");
+    EXPECT_EQ(tmux.exit_status(), 1);
+    // The farewell screen would hide it: it is said again below, once the terminal is left.
+    ASSERT_TRUE(tmux.wait_for_row(1, "zuzidez: " + message));
+    EXPECT_EQ(tmux.snapshot()->row_text(0), "Returning To Your Environment");
+}
+
+}  // namespace
