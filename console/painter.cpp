@@ -306,8 +306,7 @@ void Painter::note_echo(const EchoText& echo, bool line_end) {
         return;
     }
     shadow_.set_cursor(*cursor_);
-    shadow_.echo(echo.glyphs, line_end, colours_.value_or(kStartAttribute),
-                 EchoView::terminal);
+    shadow_.echo(echo.glyphs, line_end, colours_.value_or(kStartAttribute), EchoView::terminal);
     cursor_ = shadow_.cursor();
     line_dirty_ = !line_end;
 }

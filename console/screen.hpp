@@ -72,8 +72,7 @@ class CellGrid {
     // The echo of a typed line: glyphs at the cursor, a tab to the next stop, then the
     // line end; new rows scrolled in are blank in `echo_attribute`. Returns the rows
     // scrolled.
-    int echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute,
-             EchoView view);
+    int echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute, EchoView view);
 
   private:
     static int index(int column, int row) { return row * kColumns + column; }

@@ -24,6 +24,13 @@ std::string menus_then_farewell(int menus) {
 
 TEST(Failures, TheFileCannotBeWritten) {
     const std::string old = "OLD CONTENT\r\n";
+    const auto read_only_old_file = [&](const TemporaryDirectory& d) {
+        write_bytes(d.file("KOVA.CFG"), old);
+        chmod(d.file("KOVA.CFG").c_str(), 0444);
+    };
+    const auto old_file_kept = [&](const TemporaryDirectory& d) {
+        EXPECT_EQ(read_bytes(d.file("KOVA.CFG")), old);
+    };
     const struct Case {
         const char* name;
         std::function<void(const TemporaryDirectory&)> prepare;
@@ -33,20 +40,10 @@ TEST(Failures, TheFileCannotBeWritten) {
         int menus;  // more menus than choices typed: the answers were taken as choices
         std::function<void(const TemporaryDirectory&)> check_after;
     } cases[] = {
-        {"read-only file, new file",
-         [&](const TemporaryDirectory& d) {
-             write_bytes(d.file("KOVA.CFG"), old);
-             chmod(d.file("KOVA.CFG").c_str(), 0444);
-         },
-         true, "1\nanswer\n3\n", "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3,
-         [&](const TemporaryDirectory& d) { EXPECT_EQ(read_bytes(d.file("KOVA.CFG")), old); }},
-        {"read-only file, add a conference",
-         [&](const TemporaryDirectory& d) {
-             write_bytes(d.file("KOVA.CFG"), old);
-             chmod(d.file("KOVA.CFG").c_str(), 0444);
-         },
-         true, "2\nanswer\n3\n", "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3,
-         [&](const TemporaryDirectory& d) { EXPECT_EQ(read_bytes(d.file("KOVA.CFG")), old); }},
+        {"read-only file, new file", read_only_old_file, true, "1\nanswer\n3\n",
+         "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3, old_file_kept},
+        {"read-only file, add a conference", read_only_old_file, true, "2\nanswer\n3\n",
+         "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3, old_file_kept},
         {"a directory in its place",
          [](const TemporaryDirectory& d) { std::filesystem::create_directory(d.file("KOVA.CFG")); },
          false, "1\nanswer\n2\nanswer\n3\n",

@@ -1,6 +1,7 @@
 // Both dialogues in a real terminal (tmux at 80x25): their rows, columns and colours,
 // and the menu that follows them.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <fstream>
 #include <sstream>
@@ -197,6 +198,38 @@ TEST(DialoguesInTmux, AFailureShowsOnTheMenuUntilTheNextChoice) {
     // The farewell screen would hide it: it is said again below, once the terminal is left.
     ASSERT_TRUE(tmux.wait_for_row(1, "zuzidez: " + message));
     EXPECT_EQ(tmux.snapshot()->row_text(0), "Returning To Your Environment");
+}
+
+// Killed at the third question: the two answers typed before are whole entries on disk.
+TEST(DialoguesInTmux, AKillInsideADialogueLosesNoAnswerTyped) {
+    const struct {
+        const char* choice;
+        std::string third_prompt;
+        std::string expected_end;
+    } cases[] = {
+        {"1", trimmed(kFirstScreenPrompts[2]), "\r\nSYSTEM   = one\r\nWORK     = two\r\n"},
+        {"2", "Allow pvt. messages  Y/N          ?",
+         "KEPT\r\n\r\nCONF      = one\r\n  HUBNUM  = two\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("choice ") + c.choice);
+        TmuxSession tmux("printf 'KEPT\\r\\n' > KOVA.CFG && " + program(), terminal_environment());
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        answer(tmux, c.choice);
+        answer(tmux, "one");
+        answer(tmux, "two");
+        ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+            for (int row = 0; row < 25; ++row) {
+                if (s.row_text(row) == c.third_prompt) return true;
+            }
+            return false;
+        }));
+        ASSERT_EQ(kill(tmux.program_pid(), SIGTERM), 0);
+        ASSERT_EQ(tmux.exit_status(), 128 + SIGTERM);
+        const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+        ASSERT_GE(file.size(), c.expected_end.size());
+        EXPECT_EQ(file.substr(file.size() - c.expected_end.size()), c.expected_end);
+    }
 }
 
 }  // namespace
