@@ -13,6 +13,7 @@ namespace {
 std::string g_waiting_for_menu;
 std::string g_shown_by_menu;
 bool g_reported = false;
+std::FILE* g_errors = stderr;
 
 // Standard error on the terminal would land in the middle of the painted screen.
 bool standard_error_is_the_screen() {
@@ -20,8 +21,8 @@ bool standard_error_is_the_screen() {
 }
 
 void to_standard_error(const std::string& message) {
-    std::fprintf(stderr, "zuzidez: %s\n", message.c_str());
-    std::fflush(stderr);
+    std::fprintf(g_errors, "zuzidez: %s\n", message.c_str());
+    std::fflush(g_errors);
 }
 
 }  // namespace
@@ -46,6 +47,13 @@ void repeat_last_message_after_the_screen() {
     if (!g_shown_by_menu.empty() && standard_error_is_the_screen())
         to_standard_error(g_shown_by_menu);
     g_shown_by_menu.clear();
+}
+
+void clear_reports(std::FILE* errors) {
+    g_waiting_for_menu.clear();
+    g_shown_by_menu.clear();
+    g_reported = false;
+    g_errors = errors;
 }
 
 bool anything_reported() {

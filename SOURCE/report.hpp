@@ -2,6 +2,7 @@
 // standard error where that is not the terminal, and remembered for the exit status.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 namespace zuzidez {
@@ -16,5 +17,9 @@ std::string take_menu_message();
 // to standard error once the terminal is left.
 void repeat_last_message_after_the_screen();
 bool anything_reported();
+
+// For running the program again inside another (its fuzz test): forgets what was
+// reported, and sends standard error's messages to `errors` instead.
+void clear_reports(std::FILE* errors = stderr);
 
 }  // namespace zuzidez

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "echo.hpp"
@@ -20,7 +22,10 @@ namespace {
 
 class Session {
   public:
+    // The process's own: the standard streams and the controlling terminal, if any.
     Session();
+    // No terminal; input from `input`.
+    explicit Session(LineReader::Source input);
     Screen screen;
 
     // Brings the terminal up to the model, in one write; `closing` adds the farewell.
@@ -51,6 +56,11 @@ void finish_at_exit() {
 
 Session::Session()
     : reader_([this](char* buffer, std::size_t size) { return read_input(buffer, size); }) {
+    // Before anything is opened: a closed standard stream would lend its number to the
+    // next file opened, and what is meant for the screen would land in KOVA.CFG.
+    terminal::ensure_standard_streams();
+    // A reader gone from standard output is no reason to stop writing the file.
+    std::signal(SIGPIPE, SIG_IGN);
     tty_ = terminal::open_controlling();
     if (tty_ >= 0) {
         painter_.emplace(profile_from_environment());
@@ -62,13 +72,23 @@ Session::Session()
         stdin_is_terminal_ = isatty(STDIN_FILENO) == 1;
         stdout_on_screen_ = isatty(STDOUT_FILENO) == 1;
     }
-    std::atexit(finish_at_exit);
 }
 
+Session::Session(LineReader::Source input) : reader_(std::move(input)) {}
+
 // The session outlives every static object, so the exit handler can still use it.
+std::unique_ptr<Session>& session_slot() {
+    static auto* const slot = new std::unique_ptr<Session>;
+    return *slot;
+}
+
 Session& session() {
-    static Session* const s = new Session;
-    return *s;
+    std::unique_ptr<Session>& slot = session_slot();
+    if (!slot) {
+        slot = std::make_unique<Session>();
+        std::atexit(finish_at_exit);
+    }
+    return *slot;
 }
 
 void Session::drop_terminal() {
@@ -203,6 +223,12 @@ void finish() {
 }
 bool painting() {
     return session().painting();
+}
+
+void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
+    std::unique_ptr<Session>& slot = session_slot();
+    if (!slot) std::atexit(finish_at_exit);
+    slot = std::make_unique<Session>(std::move(input));
 }
 
 }  // namespace console

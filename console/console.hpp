@@ -2,6 +2,8 @@
 // a screen model painted on the controlling terminal, standard output and line input.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -29,5 +31,10 @@ bool painting();
 // Paints what is left to paint and leaves the terminal usable: default colours, the
 // cursor below the last text. Runs at exit too; once is enough.
 void finish();
+
+// Starts the console afresh without a terminal, its input read through `input` (bytes
+// into the buffer; 0 at the end): to run the program inside another, as its fuzz test
+// does.
+void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input);
 
 }  // namespace console

@@ -1,0 +1,148 @@
+// The whole program, without a terminal, on arbitrary input: whatever the bytes, it
+// must not crash, must leave KOVA.CFG exactly as the typed lines make it, and must
+// create nothing else.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "SOURCE/menu.hpp"
+#include "SOURCE/report.hpp"
+#include "console/console.hpp"
+
+namespace {
+
+constexpr std::size_t kLineBound = 4095;
+
+const char* const kMainKeys[23] = {
+    "SYSTEM   = ", "WORK     = ", "QWKDIR   = ", "REPDIR   = ", "LOGFILE  = ", "PACKER   = ",
+    "APPEND   = ", "ATFILTER = ", "VERBOSE  = ", "TTAG     = ", "PRIVNAME = ", "IMPORTTAG= ",
+    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ",
+    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= "};
+const char* const kConferenceKeys[5] = {"CONF      = ", "  HUBNUM  = ", "  PRIVATE = ",
+                                        "  TAG     = ", "  NEXTMSG = "};
+const char* const kHeader =
+    "; KOVA.CFG File Created By: ZUZIDEZ V1.0\r\n"
+    "; ZUZIDEZ V1.0 Copyright (C) The ZUZIDEZ developers. All rights reserved.\r\n";
+
+// The lines as an operator's line input delivers them, worked out afresh here.
+std::vector<std::string> typed_lines(const std::string& input) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool pending = false;
+    for (char c : input) {
+        if (c == '\x1a') break;
+        pending = true;
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            pending = false;
+        } else if (c != '\r' && line.size() < kLineBound) {
+            line += c;
+        }
+    }
+    if (pending) lines.push_back(line);
+    return lines;
+}
+
+int menu_choice(const std::string& line) {
+    std::size_t at = line.find_first_not_of(" \t\r\n\v\f");
+    if (at == std::string::npos) return 0;
+    bool negative = false;
+    if (line[at] == '+' || line[at] == '-') negative = line[at++] == '-';
+    long value = 0;
+    while (at < line.size() && line[at] >= '0' && line[at] <= '9' && value < 100000) {
+        value = value * 10 + (line[at++] - '0');
+    }
+    return static_cast<int>(negative ? -value : value);
+}
+
+// What KOVA.CFG must hold after the program has read `input` in an empty directory.
+std::optional<std::string> expected_file(const std::string& input) {
+    const std::vector<std::string> lines = typed_lines(input);
+    std::optional<std::string> file;
+    std::size_t next = 0;
+    auto answer = [&] { return next < lines.size() ? lines[next++] : std::string(); };
+    while (next < lines.size()) {
+        const int choice = menu_choice(lines[next++]);
+        if (choice == 3) break;
+        if (choice == 1) {
+            file = kHeader;
+            for (const char* key : kMainKeys) *file += key + answer() + "\r\n";
+        } else if (choice == 2) {
+            if (!file) file = "";
+            *file += "\r\n";
+            for (const char* key : kConferenceKeys) *file += key + answer() + "\r\n";
+        }
+    }
+    return file;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "fuzz check failed: %s\n", what.c_str());
+    std::abort();
+}
+
+std::filesystem::path g_directory;
+std::FILE* g_nowhere = nullptr;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const char* shm = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    std::string pattern = std::string(shm) + "/zuzidez-fuzz-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) fail("no temporary directory");
+    g_directory = pattern;
+    if (chdir(pattern.c_str()) != 0) fail("cannot enter " + pattern);
+    // The menu's prompts and the messages would drown the fuzzer's own output.
+    g_nowhere = std::fopen("/dev/null", "w");
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) fail("cannot silence standard output");
+    std::atexit([] { std::filesystem::remove_all(g_directory); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    std::size_t at = 0;
+    console::start_unattended([&](char* buffer, std::size_t room) -> std::ptrdiff_t {
+        // Small reads, so lines are cut across the reader's buffer too.
+        const std::size_t n = std::min({room, input.size() - at, std::size_t{1000}});
+        std::memcpy(buffer, input.data() + at, n);
+        at += n;
+        return static_cast<std::ptrdiff_t>(n);
+    });
+    zuzidez::str.clear();
+    zuzidez::i = 0;
+    zuzidez::clear_reports(g_nowhere);
+    zuzidez::menu_loop();
+
+    const std::optional<std::string> expected = expected_file(input);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(g_directory)) {
+        names.push_back(entry.path().filename().string());
+    }
+    if (names.size() > 1 || (names.size() == 1 && names[0] != "KOVA.CFG")) fail("a file other than KOVA.CFG");
+    if (!expected) {
+        if (!names.empty()) fail("KOVA.CFG written without a dialogue");
+        return 0;
+    }
+    if (names.empty()) fail("KOVA.CFG missing");
+    if (read_file(g_directory / "KOVA.CFG") != *expected) fail("KOVA.CFG differs from the typed lines");
+    std::filesystem::remove(g_directory / "KOVA.CFG");
+    return 0;
+}
