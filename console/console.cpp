@@ -56,9 +56,6 @@ void finish_at_exit() {
 
 Session::Session()
     : reader_([this](char* buffer, std::size_t size) { return read_input(buffer, size); }) {
-    // Before anything is opened: a closed standard stream would lend its number to the
-    // next file opened, and what is meant for the screen would land in KOVA.CFG.
-    terminal::ensure_standard_streams();
     // A reader gone from standard output is no reason to stop writing the file.
     std::signal(SIGPIPE, SIG_IGN);
     tty_ = terminal::open_controlling();

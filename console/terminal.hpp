@@ -14,9 +14,6 @@ struct Size {
     int rows = 0;
 };
 
-// Opens /dev/null on any of standard input, output and error that is closed.
-void ensure_standard_streams();
-
 // The controlling terminal for reading and writing, or -1 where there is none.
 int open_controlling();
 // Writes all of `bytes`; false once the terminal is gone.

@@ -27,8 +27,8 @@ const char* const kMainKeys[23] = {
     "APPEND   = ", "ATFILTER = ", "VERBOSE  = ", "TTAG     = ", "PRIVNAME = ", "IMPORTTAG= ",
     "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ",
     "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= "};
-const char* const kConferenceKeys[5] = {"CONF      = ", "  HUBNUM  = ", "  PRIVATE = ",
-                                        "  TAG     = ", "  NEXTMSG = "};
+const char* const kConferenceKeys[5] = {
+    "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
 const char* const kHeader =
     "; KOVA.CFG File Created By: ZUZIDEZ V1.0\r\n"
     "; ZUZIDEZ V1.0 Copyright (C) The ZUZIDEZ developers. All rights reserved.\r\n";
@@ -76,11 +76,13 @@ std::optional<std::string> expected_file(const std::string& input) {
         if (choice == 3) break;
         if (choice == 1) {
             file = kHeader;
-            for (const char* key : kMainKeys) *file += key + answer() + "\r\n";
+            for (const char* key : kMainKeys)
+                *file += key + answer() + "\r\n";
         } else if (choice == 2) {
             if (!file) file = "";
             *file += "\r\n";
-            for (const char* key : kConferenceKeys) *file += key + answer() + "\r\n";
+            for (const char* key : kConferenceKeys)
+                *file += key + answer() + "\r\n";
         }
     }
     return file;
@@ -136,13 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& entry : std::filesystem::directory_iterator(g_directory)) {
         names.push_back(entry.path().filename().string());
     }
-    if (names.size() > 1 || (names.size() == 1 && names[0] != "KOVA.CFG")) fail("a file other than KOVA.CFG");
+    if (names.size() > 1 || (names.size() == 1 && names[0] != "KOVA.CFG"))
+        fail("a file other than KOVA.CFG");
     if (!expected) {
         if (!names.empty()) fail("KOVA.CFG written without a dialogue");
         return 0;
     }
     if (names.empty()) fail("KOVA.CFG missing");
-    if (read_file(g_directory / "KOVA.CFG") != *expected) fail("KOVA.CFG differs from the typed lines");
+    if (read_file(g_directory / "KOVA.CFG") != *expected)
+        fail("KOVA.CFG differs from the typed lines");
     std::filesystem::remove(g_directory / "KOVA.CFG");
     return 0;
 }

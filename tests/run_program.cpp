@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,25 @@ ProgramRun run_without_terminal(const std::string& input, const std::string& dir
         }
     }
     if (fds[2].fd >= 0) close(fds[2].fd);
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    run.peak_memory_kib = usage.ru_maxrss;
+    return run;
+}
+
+ProgramRun run_shell(const std::string& command, const std::string& directory) {
+    ProgramRun run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        setenv("ZUZIDEZ", ZUZIDEZ_BINARY, 1);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);

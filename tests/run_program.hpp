@@ -9,12 +9,17 @@ struct ProgramRun {
     std::string errors;
     int exit_status = -1;  // -1 unless it exited normally
     int signal = 0;
+    long peak_memory_kib = 0;
 };
 
 // With `unprivileged`, runs as user and group 65534, whom file permissions stop (root
 // writes to read-only files).
 ProgramRun run_without_terminal(const std::string& input, const std::string& directory,
                                 bool unprivileged = false);
+
+// Runs a shell command line in `directory` with no controlling terminal; "$ZUZIDEZ" in
+// it is the program.
+ProgramRun run_shell(const std::string& command, const std::string& directory);
 
 // A fresh directory of the test's own, removed again with the object.
 class TemporaryDirectory {

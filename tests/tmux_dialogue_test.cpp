@@ -200,36 +200,144 @@ TEST(DialoguesInTmux, AFailureShowsOnTheMenuUntilTheNextChoice) {
     EXPECT_EQ(tmux.snapshot()->row_text(0), "Returning To Your Environment");
 }
 
-// Killed at the third question: the two answers typed before are whole entries on disk.
-TEST(DialoguesInTmux, AKillInsideADialogueLosesNoAnswerTyped) {
+bool shows_row(const VtermScreen& s, const std::string& text) {
+    for (int row = 0; row < 25; ++row) {
+        if (s.row_text(row) == text) return true;
+    }
+    return false;
+}
+
+// Ended by a signal at the third question: the two answers typed before are whole
+// entries on disk, and the terminal is left in its own colours.
+TEST(DialoguesInTmux, ASignalInsideADialogueLosesNoAnswerTyped) {
     const struct {
         const char* choice;
         std::string third_prompt;
         std::string expected_end;
-    } cases[] = {
+    } dialogues[] = {
         {"1", trimmed(kFirstScreenPrompts[2]), "\r\nSYSTEM   = one\r\nWORK     = two\r\n"},
         {"2", "Allow pvt. messages  Y/N          ?",
          "KEPT\r\n\r\nCONF      = one\r\n  HUBNUM  = two\r\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("choice ") + c.choice);
-        TmuxSession tmux("printf 'KEPT\\r\\n' > KOVA.CFG && " + program(), terminal_environment());
-        ASSERT_TRUE(tmux.wait_for(menu_shown));
-        answer(tmux, c.choice);
-        answer(tmux, "one");
-        answer(tmux, "two");
-        ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+    const struct {
+        const char* name;
+        int number;
+    } signals[] = {{"interrupt", SIGINT}, {"terminate", SIGTERM}, {"hang-up", SIGHUP}};
+    for (const auto& d : dialogues) {
+        for (const auto& sig : signals) {
+            SCOPED_TRACE(std::string("choice ") + d.choice + ", " + sig.name);
+            TmuxSession tmux(
+                "(printf 'KEPT\\r\\n' > KOVA.CFG && " + program() + "; s=$?; echo after; exit $s)",
+                terminal_environment());
+            ASSERT_TRUE(tmux.wait_for(menu_shown));
+            answer(tmux, d.choice);
+            answer(tmux, "one");
+            answer(tmux, "two");
+            ASSERT_TRUE(
+                tmux.wait_for([&](const VtermScreen& s) { return shows_row(s, d.third_prompt); }));
+            ASSERT_EQ(kill(tmux.program_pid(), sig.number), 0);
+            ASSERT_EQ(tmux.exit_status(), 128 + sig.number);
+            const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+            ASSERT_GE(file.size(), d.expected_end.size());
+            EXPECT_EQ(file.substr(file.size() - d.expected_end.size()), d.expected_end);
+            ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "after"); }));
+            const auto s = tmux.snapshot();
             for (int row = 0; row < 25; ++row) {
-                if (s.row_text(row) == c.third_prompt) return true;
+                if (s->row_text(row) != "after") continue;
+                EXPECT_EQ(s->cell(0, row).foreground.kind, ShownColour::Kind::default_colour);
+                EXPECT_EQ(s->cell(0, row).background.kind, ShownColour::Kind::default_colour);
             }
-            return false;
-        }));
-        ASSERT_EQ(kill(tmux.program_pid(), SIGTERM), 0);
-        ASSERT_EQ(tmux.exit_status(), 128 + SIGTERM);
-        const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
-        ASSERT_GE(file.size(), c.expected_end.size());
-        EXPECT_EQ(file.substr(file.size() - c.expected_end.size()), c.expected_end);
+        }
     }
+}
+
+// The first screen of the new-file dialogue as it stands at question `asked` (from 0),
+// with the answers typed so far.
+void expect_first_screen(const VtermScreen& s, const std::vector<std::string>& answers) {
+    std::vector<std::string> expected(25);
+    for (std::size_t k = 0; k <= answers.size() && k < 11; ++k) {
+        expected[kFirstScreenRows[k] - 1] =
+            trimmed(kFirstScreenPrompts[k] + (k < answers.size() ? answers[k] : ""));
+    }
+    if (answers.size() >= 5) expected[10] = "What is the packer name and commands, the";
+    if (answers.size() >= 6) expected[13] = "Do you want to append to the .REP each time";
+    for (int row = 0; row < 25; ++row)
+        EXPECT_EQ(s.row_text(row), expected[row]) << "row " << row + 1;
+    EXPECT_EQ(background(s, 1, 1), kBlue);
+}
+
+TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
+    auto environment = terminal_environment();
+    environment["PS1"] = "$ ";
+    TmuxSession tmux("bash --norc --noprofile -i", environment);
+    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    answer(tmux, "clear; " + program());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "1");
+    const std::vector<std::string> answers = {"one", "two"};
+    for (const auto& a : answers)
+        answer(tmux, a);
+    ASSERT_TRUE(tmux.wait_for_row(4, trimmed(kFirstScreenPrompts[2])));
+    tmux.key("C-z");
+    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
+        for (int row = 0; row < 25; ++row) {
+            if (s.row_text(row).find("Stopped") != std::string::npos) return true;
+        }
+        return false;
+    }));
+    answer(tmux, "fg");
+    ASSERT_TRUE(tmux.wait_for(
+        [](const VtermScreen& s) { return s.row_text(6).empty() && s.row_text(7).empty(); }));
+    expect_first_screen(*tmux.snapshot(), answers);
+    EXPECT_EQ(tmux.cursor_row(), 4);
+    EXPECT_EQ(tmux.cursor_column(), 45);
+    for (int k = 0; k < 21; ++k)
+        answer(tmux, "more");
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "3");
+    ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
+    answer(tmux, "echo status $?");  // the shell dropped the rest of the stopped job's line
+    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "status 0"); }));
+    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    EXPECT_NE(file.find("\r\nSYSTEM   = one\r\nWORK     = two\r\nQWKDIR   = more\r\n"),
+              std::string::npos);
+    EXPECT_EQ(file.substr(file.size() - 19), "\r\nEXPORTTAG= more\r\n");
+}
+
+TEST(DialoguesInTmux, ResizingInsideADialogueLosesNothing) {
+    TmuxSession tmux(program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "1");
+    std::vector<std::string> answers = {"one", "two", "three", "four"};
+    for (const auto& a : answers)
+        answer(tmux, a);
+    ASSERT_TRUE(tmux.wait_for_row(8, trimmed(kFirstScreenPrompts[4])));
+    tmux.resize(60, 20);
+    // The cursor's row stays in sight: the prompt, cut at the terminal's width.
+    ASSERT_TRUE(tmux.wait_for(
+        [](const VtermScreen& s) { return s.row_text(8) == trimmed(kFirstScreenPrompts[4]); }));
+    answer(tmux, "five");
+    answers.push_back("five");
+    ASSERT_TRUE(tmux.wait_for_row(11, trimmed(kFirstScreenPrompts[5])));
+    tmux.resize(120, 40);
+    ASSERT_TRUE(tmux.wait_for_row(10, "What is the packer name and commands, the"));
+    answer(tmux, "six");
+    answers.push_back("six");
+    tmux.resize(80, 25);
+    ASSERT_TRUE(tmux.wait_for_row(14, trimmed(kFirstScreenPrompts[6])));
+    // Painted again whole once the size is back.
+    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+        return s.row_text(0) == trimmed(kFirstScreenPrompts[0] + "one");
+    }));
+    expect_first_screen(*tmux.snapshot(), answers);
+    for (int k = 0; k < 17; ++k)
+        answer(tmux, "rest");
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "3");
+    EXPECT_EQ(tmux.exit_status(), 0);
+    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    EXPECT_NE(file.find("LOGFILE  = five\r\nPACKER   = six\r\nAPPEND   = rest\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

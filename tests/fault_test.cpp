@@ -1,0 +1,139 @@
+// Bad input, a huge file, a lost standard output and a long batch: the program keeps
+// working and KOVA.CFG holds exactly what was typed.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run_program.hpp"
+
+namespace {
+
+constexpr std::size_t kLineBound = 4095;
+const std::array<std::string, 5> kConferenceKeys = {"CONF      = ", "  HUBNUM  = ", "  PRIVATE = ",
+                                                    "  TAG     = ", "  NEXTMSG = "};
+
+std::string block(const std::vector<std::string>& answers) {
+    std::string out = "\r\n";
+    for (std::size_t k = 0; k < kConferenceKeys.size(); ++k) out += kConferenceKeys[k] + answers[k] + "\r\n";
+    return out;
+}
+
+std::string add_input(const std::vector<std::string>& lines) {
+    std::string out = "2\n";
+    for (const auto& line : lines) out += line + "\n";
+    return out;
+}
+
+TEST(Faults, BadInputIsWrittenAsTypedAndShiftsNothing) {
+    const std::string mebibyte(1 << 20, 'M');
+    const std::string bound(kLineBound, 'b');
+    const struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> answers;
+        int exit_status;
+    } cases[] = {
+        {"a 1 MiB line is cut at the bound", add_input({mebibyte, "after", "p", "t", "n"}) + "3\n",
+         {mebibyte.substr(0, kLineBound), "after", "p", "t", "n"}, 0},
+        {"a line of exactly the bound", add_input({bound, "x", "y", "z", "w"}) + "3\n", {bound, "x", "y", "z", "w"}, 0},
+        {"one past the bound", add_input({bound + "!", "x", "y", "z", "w"}) + "3\n", {bound, "x", "y", "z", "w"}, 0},
+        {"NUL bytes", add_input({std::string("a\0b", 3), std::string(1, '\0'), "", "", ""}) + "3\n",
+         {std::string("a\0b", 3), std::string(1, '\0'), "", "", ""}, 0},
+        {"invalid UTF-8", add_input({"\xC3", "\xFF\xFE", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) + "3\n",
+         {"\xC3", "\xFF\xFE", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}, 0},
+        {"typed escape sequences", add_input({"\x1b[31mred", "\x1b]0;title\x07", "\x1b[2J", "\x1b", "\x9b" "1m"}) + "3\n",
+         {"\x1b[31mred", "\x1b]0;title\x07", "\x1b[2J", "\x1b", "\x9b" "1m"}, 0},
+        {"CR LF input", "2\r\n1\r\n2\r\nN\r\nA\r\n1\r\n3\r\n", {"1", "2", "N", "A", "1"}, 0},
+        {"byte 26 in mid-line ends the input", "2\n1\n2\nN\x1a" "A\n1\n3\n", {"1", "2", "N", "", ""}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const ProgramRun run = run_without_terminal(c.input, dir.path());
+        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), block(c.answers));
+        EXPECT_EQ(run.exit_status, c.exit_status);
+    }
+}
+
+TEST(Faults, AHundredMegabyteFileIsAppendedToAndKept) {
+    TemporaryDirectory dir;
+    std::string pattern;
+    for (int n = 0; n < 256; ++n) pattern += static_cast<char>(n);
+    {
+        std::string big;
+        big.reserve(100u << 20);
+        while (big.size() < (100u << 20)) big += pattern;
+        write_bytes(dir.file("KOVA.CFG"), big);
+    }
+    const ProgramRun run = run_without_terminal(add_input({"1", "2", "3", "4", "5"}) + "3\n", dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    const std::string after = read_bytes(dir.file("KOVA.CFG"));
+    ASSERT_EQ(after.size(), (100u << 20) + 72 + 5);
+    for (std::size_t at = 0; at < (100u << 20); at += pattern.size()) {
+        ASSERT_EQ(after.compare(at, pattern.size(), pattern), 0) << "changed at byte " << at;
+    }
+    EXPECT_EQ(after.substr(100u << 20), block({"1", "2", "3", "4", "5"}));
+}
+
+TEST(Faults, LostStandardOutputLosesNoAnswer) {
+    const struct {
+        const char* name;
+        const char* redirection;
+    } cases[] = {
+        {"closed", ">&-"},
+        {"a pipe whose reader has gone", ""},
+        {"a full device", ">/dev/full"},
+        {"closed, and standard error too", ">&- 2>&-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const std::string status_file = dir.path() + ".status";
+        // The reader of standard output closes it at once; the program starts later.
+        const std::string command = "printf '2\\n1\\n2\\n3\\n4\\n5\\n3\\n' | { sleep 0.3; \"$ZUZIDEZ\" " +
+                                    std::string(c.redirection) + "; echo $? > '" + status_file +
+                                    "'; } | sh -c 'exec <&-'";
+        run_shell(command, dir.path());
+        EXPECT_EQ(read_bytes(status_file), "0\n");  // not 141, the death by SIGPIPE
+        std::remove(status_file.c_str());
+        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), block({"1", "2", "3", "4", "5"}));
+    }
+}
+
+// The run's input made by awk and its peak memory taken by GNU time, each a process of
+// its own, so the measure is the program's alone and not the test's copy of it.
+long run_adds(const TemporaryDirectory& dir, int count) {
+    const std::string peak_file = dir.path() + ".peak";
+    const std::string command =
+        "awk 'BEGIN { for (n = 0; n < " + std::to_string(count) +
+        "; n++) printf \"2\\n%d\\n%d\\nY\\nT\\n%d\\n\", n, n % 97, n * 3; print 3 }' | "
+        "/usr/bin/time -f %M -o '" + peak_file + "' \"$ZUZIDEZ\" >/dev/null";
+    const ProgramRun run = run_shell(command, dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    std::string expected;
+    for (int n = 0; n < count; ++n) {
+        expected += block({std::to_string(n), std::to_string(n % 97), "Y", "T", std::to_string(n * 3)});
+    }
+    EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), expected) << count << " conferences";
+    const long peak = std::atol(read_bytes(peak_file).c_str());
+    std::remove(peak_file.c_str());
+    return peak;
+}
+
+TEST(Load, AHundredThousandConferencesInOneRun) {
+    TemporaryDirectory small_dir;
+    const long small = run_adds(small_dir, 1000);
+    TemporaryDirectory dir;
+    const long large = run_adds(dir, 100000);
+    ASSERT_GT(small, 0);
+    std::printf("peak memory: %ld KiB at 1,000 conferences, %ld KiB at 100,000\n", small, large);
+#ifndef ZUZIDEZ_SANITIZED  // the sanitizers' own bookkeeping grows with the work done
+    EXPECT_LE(large, small * 103 / 100);
+#endif
+}
+
+}  // namespace
