@@ -13,18 +13,20 @@
 namespace {
 
 constexpr std::size_t kLineBound = 4095;
-const std::array<std::string, 5> kConferenceKeys = {"CONF      = ", "  HUBNUM  = ", "  PRIVATE = ",
-                                                    "  TAG     = ", "  NEXTMSG = "};
+const std::array<std::string, 5> kConferenceKeys = {
+    "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
 
 std::string block(const std::vector<std::string>& answers) {
     std::string out = "\r\n";
-    for (std::size_t k = 0; k < kConferenceKeys.size(); ++k) out += kConferenceKeys[k] + answers[k] + "\r\n";
+    for (std::size_t k = 0; k < kConferenceKeys.size(); ++k)
+        out += kConferenceKeys[k] + answers[k] + "\r\n";
     return out;
 }
 
 std::string add_input(const std::vector<std::string>& lines) {
     std::string out = "2\n";
-    for (const auto& line : lines) out += line + "\n";
+    for (const auto& line : lines)
+        out += line + "\n";
     return out;
 }
 
@@ -37,18 +39,41 @@ TEST(Faults, BadInputIsWrittenAsTypedAndShiftsNothing) {
         std::vector<std::string> answers;
         int exit_status;
     } cases[] = {
-        {"a 1 MiB line is cut at the bound", add_input({mebibyte, "after", "p", "t", "n"}) + "3\n",
-         {mebibyte.substr(0, kLineBound), "after", "p", "t", "n"}, 0},
-        {"a line of exactly the bound", add_input({bound, "x", "y", "z", "w"}) + "3\n", {bound, "x", "y", "z", "w"}, 0},
-        {"one past the bound", add_input({bound + "!", "x", "y", "z", "w"}) + "3\n", {bound, "x", "y", "z", "w"}, 0},
-        {"NUL bytes", add_input({std::string("a\0b", 3), std::string(1, '\0'), "", "", ""}) + "3\n",
-         {std::string("a\0b", 3), std::string(1, '\0'), "", "", ""}, 0},
-        {"invalid UTF-8", add_input({"\xC3", "\xFF\xFE", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) + "3\n",
-         {"\xC3", "\xFF\xFE", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}, 0},
-        {"typed escape sequences", add_input({"\x1b[31mred", "\x1b]0;title\x07", "\x1b[2J", "\x1b", "\x9b" "1m"}) + "3\n",
-         {"\x1b[31mred", "\x1b]0;title\x07", "\x1b[2J", "\x1b", "\x9b" "1m"}, 0},
+        {"a 1 MiB line is cut at the bound",
+         add_input({mebibyte, "after", "p", "t", "n"}) + "3\n",
+         {mebibyte.substr(0, kLineBound), "after", "p", "t", "n"},
+         0},
+        {"a line of exactly the bound",
+         add_input({bound, "x", "y", "z", "w"}) + "3\n",
+         {bound, "x", "y", "z", "w"},
+         0},
+        {"one past the bound",
+         add_input({bound + "!", "x", "y", "z", "w"}) + "3\n",
+         {bound, "x", "y", "z", "w"},
+         0},
+        {"NUL bytes",
+         add_input({std::string("a\0b", 3), std::string(1, '\0'), "", "", ""}) + "3\n",
+         {std::string("a\0b", 3), std::string(1, '\0'), "", "", ""},
+         0},
+        {"invalid UTF-8",
+         add_input({"\xC3", "\xFF\xFE", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) + "3\n",
+         {"\xC3", "\xFF\xFE", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"},
+         0},
+        {"typed escape sequences",
+         add_input({"\x1b[31mred", "\x1b]0;title\x07", "\x1b[2J", "\x1b",
+                    "\x9b"
+                    "1m"}) +
+             "3\n",
+         {"\x1b[31mred", "\x1b]0;title\x07", "\x1b[2J", "\x1b",
+          "\x9b"
+          "1m"},
+         0},
         {"CR LF input", "2\r\n1\r\n2\r\nN\r\nA\r\n1\r\n3\r\n", {"1", "2", "N", "A", "1"}, 0},
-        {"byte 26 in mid-line ends the input", "2\n1\n2\nN\x1a" "A\n1\n3\n", {"1", "2", "N", "", ""}, 1},
+        {"byte 26 in mid-line ends the input",
+         "2\n1\n2\nN\x1a"
+         "A\n1\n3\n",
+         {"1", "2", "N", "", ""},
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,14 +87,17 @@ TEST(Faults, BadInputIsWrittenAsTypedAndShiftsNothing) {
 TEST(Faults, AHundredMegabyteFileIsAppendedToAndKept) {
     TemporaryDirectory dir;
     std::string pattern;
-    for (int n = 0; n < 256; ++n) pattern += static_cast<char>(n);
+    for (int n = 0; n < 256; ++n)
+        pattern += static_cast<char>(n);
     {
         std::string big;
         big.reserve(100u << 20);
-        while (big.size() < (100u << 20)) big += pattern;
+        while (big.size() < (100u << 20))
+            big += pattern;
         write_bytes(dir.file("KOVA.CFG"), big);
     }
-    const ProgramRun run = run_without_terminal(add_input({"1", "2", "3", "4", "5"}) + "3\n", dir.path());
+    const ProgramRun run =
+        run_without_terminal(add_input({"1", "2", "3", "4", "5"}) + "3\n", dir.path());
     EXPECT_EQ(run.exit_status, 0);
     const std::string after = read_bytes(dir.file("KOVA.CFG"));
     ASSERT_EQ(after.size(), (100u << 20) + 72 + 5);
@@ -94,9 +122,9 @@ TEST(Faults, LostStandardOutputLosesNoAnswer) {
         TemporaryDirectory dir;
         const std::string status_file = dir.path() + ".status";
         // The reader of standard output closes it at once; the program starts later.
-        const std::string command = "printf '2\\n1\\n2\\n3\\n4\\n5\\n3\\n' | { sleep 0.3; \"$ZUZIDEZ\" " +
-                                    std::string(c.redirection) + "; echo $? > '" + status_file +
-                                    "'; } | sh -c 'exec <&-'";
+        const std::string command =
+            "printf '2\\n1\\n2\\n3\\n4\\n5\\n3\\n' | { sleep 0.3; \"$ZUZIDEZ\" " +
+            std::string(c.redirection) + "; echo $? > '" + status_file + "'; } | sh -c 'exec <&-'";
         run_shell(command, dir.path());
         EXPECT_EQ(read_bytes(status_file), "0\n");  // not 141, the death by SIGPIPE
         std::remove(status_file.c_str());
@@ -111,12 +139,14 @@ long run_adds(const TemporaryDirectory& dir, int count) {
     const std::string command =
         "awk 'BEGIN { for (n = 0; n < " + std::to_string(count) +
         "; n++) printf \"2\\n%d\\n%d\\nY\\nT\\n%d\\n\", n, n % 97, n * 3; print 3 }' | "
-        "/usr/bin/time -f %M -o '" + peak_file + "' \"$ZUZIDEZ\" >/dev/null";
+        "/usr/bin/time -f %M -o '" +
+        peak_file + "' \"$ZUZIDEZ\" >/dev/null";
     const ProgramRun run = run_shell(command, dir.path());
     EXPECT_EQ(run.exit_status, 0);
     std::string expected;
     for (int n = 0; n < count; ++n) {
-        expected += block({std::to_string(n), std::to_string(n % 97), "Y", "T", std::to_string(n * 3)});
+        expected +=
+            block({std::to_string(n), std::to_string(n % 97), "Y", "T", std::to_string(n * 3)});
     }
     EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), expected) << count << " conferences";
     const long peak = std::atol(read_bytes(peak_file).c_str());
