@@ -32,7 +32,8 @@ int add() {
     }
     console::textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block
-    const Asked asked = ask(kConferenceQuestions, file);
+    Asked asked;
+    ask(kConferenceQuestions, file, asked);
     finish_dialogue(file, asked);
     return 1;
 }

@@ -65,15 +65,16 @@ void change_to_tag_screen() {
 }
 
 Asked ask_both_screens(ConfigFile& file) {
-    // The header goes to disk before anything is asked, so a full disk shows at once.
     file.write(kHeader);
-    if (!file.flush()) return Asked{false, 0};
+    // At a terminal the header is on disk before the first question, so a full disk
+    // shows before anything is typed.
+    Asked asked{written_before_waiting(file), 0};
     white_on_blue();
-    Asked asked = ask(kFirstScreen, file);
-    if (!asked.written) return asked;
+    ask(kFirstScreen, file, asked);
+    if (stop_asking(asked)) return asked;
     change_to_tag_screen();
-    const Asked tags = ask(kTagScreen, file);
-    return Asked{tags.written, asked.missing + tags.missing};
+    ask(kTagScreen, file, asked);
+    return asked;
 }
 
 }  // namespace

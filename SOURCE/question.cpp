@@ -1,7 +1,5 @@
 #include "question.hpp"
 
-#include <unistd.h>
-
 #include "console/console.hpp"
 #include "report.hpp"
 
@@ -12,9 +10,22 @@ bool g_sync_deferred = false;
 
 }  // namespace
 
-Asked ask(std::span<const Question> questions, ConfigFile& file) {
-    Asked asked;
+bool written_before_waiting(ConfigFile& file) {
+    return console::line_ready() || file.flush();
+}
+
+bool stop_asking(const Asked& asked) {
+    return !asked.written && console::input_is_terminal();
+}
+
+void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked) {
     for (const Question& q : questions) {
+        if (stop_asking(asked)) return;
+        if (!asked.written) {
+            std::string skipped;
+            console::gets(skipped);
+            continue;
+        }
         file.write(q.key);
         console::cprintf(q.prompt);
         console::cprintf(q.prompt_continued);
@@ -23,18 +34,14 @@ Asked ask(std::span<const Question> questions, ConfigFile& file) {
         *q.answer = std::move(line);
         *q.answer += '\n';
         file.write(*q.answer);
-        if (!file.flush()) {
-            asked.written = false;
-            return asked;
-        }
+        asked.written = written_before_waiting(file);
     }
-    return asked;
 }
 
 void finish_dialogue(ConfigFile& file, const Asked& asked) {
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
     // to disk first. A script's run syncs once, at its end.
-    const bool interactive = isatty(STDIN_FILENO) == 1;
+    const bool interactive = console::input_is_terminal();
     bool written = asked.written && (interactive ? file.sync() : file.flush());
     written = file.close() && written;
     if (!interactive && written) g_sync_deferred = true;

@@ -18,15 +18,24 @@ struct Question {
 };
 
 struct Asked {
-    bool written = true;  // false once the file refused a write: nothing more is asked
+    bool written = true;  // false once the file refused a write: nothing more is written
     int missing = 0;      // answers the input ended before, written empty
 };
 
+// Before the program may wait for the operator, what is written goes to the file, so
+// nothing typed is lost while it waits; lines already read need no wait. False when
+// the file refused it.
+bool written_before_waiting(ConfigFile& file);
+
 // Asks each question in order: its key text to the file, its prompt on the screen, one
-// line of input into its field with an LF appended, the field to the file, flushed so
-// the entry is on disk. After the end of input the answers are empty, so the file
-// stays whole.
-Asked ask(std::span<const Question> questions, ConfigFile& file);
+// line of input into its field with an LF appended, the field to the file. After the
+// end of input the answers are empty, so the file stays whole. Once the file refuses a
+// write the operator is asked nothing more; a script's remaining answers are still
+// read, so none is taken for a menu choice.
+void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked);
+
+// Whether a failed write ends the dialogue here: at a terminal it does.
+bool stop_asking(const Asked& asked);
 
 // Ends a dialogue's use of the file and says what went wrong, if anything did.
 void finish_dialogue(ConfigFile& file, const Asked& asked);

@@ -34,6 +34,8 @@ class Session {
     bool read_line(std::string& line);
     void finish();
     bool painting() const { return painter_.has_value(); }
+    bool input_is_terminal() const { return stdin_is_terminal_; }
+    bool line_ready() const { return reader_.line_ready(); }
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
@@ -220,6 +222,12 @@ void finish() {
 }
 bool painting() {
     return session().painting();
+}
+bool input_is_terminal() {
+    return session().input_is_terminal();
+}
+bool line_ready() {
+    return session().line_ready();
 }
 
 void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {

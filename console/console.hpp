@@ -27,6 +27,10 @@ bool gets(std::string& line);
 
 // Whether the screen is painted on a terminal (else the model runs unseen).
 bool painting();
+// Whether the lines come from the operator at the terminal (else from a file or pipe).
+bool input_is_terminal();
+// Whether the next gets returns at once, its line already read: if not, it may wait.
+bool line_ready();
 
 // Paints what is left to paint and leaves the terminal usable: default colours, the
 // cursor below the last text. Runs at exit too; once is enough.

@@ -151,14 +151,21 @@ constexpr std::array<char32_t, 128> kHighGlyphs = {
     U'\u00A0',
 };
 
+constexpr std::array<char32_t, 256> all_glyphs() {
+    std::array<char32_t, 256> glyphs{};
+    for (std::size_t b = 0; b < glyphs.size(); ++b) {
+        glyphs[b] = b < 0x20    ? kLowGlyphs[b]
+                    : b == 0x7F ? U'\u2302'
+                    : b < 0x80  ? static_cast<char32_t>(b)
+                                : kHighGlyphs[b - 0x80];
+    }
+    return glyphs;
+}
+
 }  // namespace
 
-char32_t cp437_glyph(std::uint8_t byte) {
-    if (byte < 0x20) return kLowGlyphs[byte];
-    if (byte == 0x7F) return U'\u2302';
-    if (byte < 0x80) return byte;
-    return kHighGlyphs[byte - 0x80];
-}
+// One table, looked up for every byte written to the screen.
+const std::array<char32_t, 256> kCp437Glyphs = all_glyphs();
 
 std::optional<std::uint8_t> cp437_byte(char32_t glyph) {
     if (glyph >= 0x20 && glyph < 0x7F) return static_cast<std::uint8_t>(glyph);

@@ -1,5 +1,6 @@
 #include "line_reader.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace console {
@@ -17,6 +18,13 @@ bool LineReader::fill() {
     begin_ = 0;
     end_ = static_cast<std::size_t>(n);
     return true;
+}
+
+bool LineReader::line_ready() const {
+    if (ended_) return true;
+    const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(begin_);
+    const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(end_);
+    return std::find_if(begin, end, [](char c) { return c == '\n' || c == '\x1a'; }) != end;
 }
 
 std::optional<Line> LineReader::next() {

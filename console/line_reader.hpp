@@ -32,6 +32,9 @@ class LineReader {
     // The next line, or nothing once the input has ended. Ctrl-Z (byte 26) ends the
     // input for good; the bytes before it still make a line.
     std::optional<Line> next();
+    // Whether next() has its answer without reading more: a whole line is buffered, or
+    // the input has ended.
+    bool line_ready() const;
 
   private:
     bool fill();

@@ -65,7 +65,7 @@ class CellGrid {
     Cell& at(int column, int row) { return cells_[index(column, row)]; }
     Position cursor() const { return cursor_; }
     void set_cursor(Position p) { cursor_ = p; }
-    void fill(Cell c) { cells_.fill(c); }
+    void fill(Cell c);
     void fill_row(int row, Cell c);
     void scroll_up(std::uint8_t blank_attribute);
 

@@ -59,20 +59,31 @@ TEST(Failures, TheFileCannotBeWritten) {
          [](const TemporaryDirectory& d) {
              EXPECT_FALSE(std::filesystem::exists(d.file("KOVA.CFG")));
          }},
-        {"a full disk, new file: nothing is asked",
+        // A script's answers are all read, so none of them ("1" least of all) is taken
+        // for a menu choice that would start another dialogue.
+        {"a full disk, new file",
          [](const TemporaryDirectory& d) {
              std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
          },
-         false, "1\nanswer\n3\n", "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 3,
+         false,
+         "1\n" +
+             [] {
+                 std::string answers;
+                 for (int k = 0; k < 23; ++k)
+                     answers += "1\n";
+                 return answers;
+             }() +
+             "3\n",
+         "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));
          }},
-        {"a full disk, add a conference: nothing after the first answer",
+        {"a full disk, add a conference",
          [](const TemporaryDirectory& d) {
              std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
          },
-         false, "2\nfirst\nsecond\n3\n",
-         "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 3,
+         false, "2\n1\n12\nN\nA\n1\n3\n",
+         "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));
          }},

@@ -340,6 +340,24 @@ TEST(DialoguesInTmux, ResizingInsideADialogueLosesNothing) {
               std::string::npos);
 }
 
+// At a terminal a full disk shows before the first question: nothing is asked.
+TEST(DialoguesInTmux, AFullDiskAsksNothing) {
+    for (const char* choice : {"1", "2"}) {
+        SCOPED_TRACE(std::string("choice ") + choice);
+        TmuxSession tmux("ln -s /dev/full KOVA.CFG && " + program(), terminal_environment());
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        answer(tmux, choice);
+        if (std::string(choice) == "2") {  // an append has no header: the first answer shows it
+            ASSERT_TRUE(tmux.wait_for_row(0, "Enter your conference number      ?"));
+            answer(tmux, "1");
+        }
+        ASSERT_TRUE(tmux.wait_for_row(21, "Writing KOVA.CFG failed: No space left on device"));
+        EXPECT_TRUE(menu_shown(*tmux.snapshot()));
+        answer(tmux, "3");
+        EXPECT_EQ(tmux.exit_status(), 1);
+    }
+}
+
 // Typed control bytes reach the file as typed, but the screen shows them as ^X text:
 // nothing typed can change the terminal's colours or move its cursor.
 TEST(DialoguesInTmux, TypedEscapeSequencesAreTextOnTheScreen) {
