@@ -1,6 +1,9 @@
+#include "command_line.hpp"
 #include "menu.hpp"
 
-// Arguments are not used: the program asks for everything it needs.
-int main() {
+// The program asks for everything it needs; of its arguments only --help and --version
+// are answered, and any other is ignored.
+int main(int argc, char** argv) {
+    if (const auto status = zuzidez::answer_command_line(argc, argv)) return *status;
     return zuzidez::menu_loop();
 }

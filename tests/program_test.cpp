@@ -56,4 +56,31 @@ TEST_F(WithoutTerminal, AVeryLongLineIsNotAChoiceAndIsNotReadAgain) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+TEST_F(WithoutTerminal, HelpAndVersionAnswerAndTouchNothing) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::string starts;
+    } cases[] = {
+        {{"--help"}, "Usage: zuzidez [--help | --version]\n"},
+        {{"--version"}, "zuzidez 1.0\n"},
+        {{"other", "--version"}, "zuzidez 1.0\n"},
+        {{"--version", "--help"}, "Usage: zuzidez"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = run_without_terminal("1\n", directory_, false, c.arguments);
+        EXPECT_EQ(run.output.substr(0, c.starts.size()), c.starts);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_TRUE(std::filesystem::is_empty(directory_));
+    }
+    EXPECT_NE(run_without_terminal("", directory_, false, {"--help"}).output.find("zuzidez(1)"),
+              std::string::npos);
+}
+
+TEST_F(WithoutTerminal, OtherArgumentsAreIgnored) {
+    const ProgramRun run =
+        run_without_terminal("3\n", directory_, false, {"-x", "KOVA.CFG", "--hel"});
+    EXPECT_EQ(run.output, kMenuOutput + kFarewell);
+    EXPECT_EQ(run.exit_status, 0);
+}
+
 }  // namespace

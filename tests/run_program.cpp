@@ -23,7 +23,7 @@ void drop_privileges() {
 }  // namespace
 
 ProgramRun run_without_terminal(const std::string& input, const std::string& directory,
-                                bool unprivileged) {
+                                bool unprivileged, const std::vector<std::string>& arguments) {
     int to_child[2];
     int from_child[2];
     int errors_from_child[2];
@@ -38,7 +38,11 @@ ProgramRun run_without_terminal(const std::string& input, const std::string& dir
             close(fd);
         if (unprivileged) drop_privileges();
         if (chdir(directory.c_str()) != 0) _exit(126);
-        execl(ZUZIDEZ_BINARY, "zuzidez", static_cast<char*>(nullptr));
+        std::vector<char*> argv{const_cast<char*>("zuzidez")};
+        for (const auto& a : arguments)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(ZUZIDEZ_BINARY, argv.data());
         _exit(127);
     }
     for (int fd : {to_child[0], from_child[1], errors_from_child[1]})

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct ProgramRun {
     std::string output;
@@ -15,7 +16,8 @@ struct ProgramRun {
 // With `unprivileged`, runs as user and group 65534, whom file permissions stop (root
 // writes to read-only files).
 ProgramRun run_without_terminal(const std::string& input, const std::string& directory,
-                                bool unprivileged = false);
+                                bool unprivileged = false,
+                                const std::vector<std::string>& arguments = {});
 
 // Runs a shell command line in `directory` with no controlling terminal; "$ZUZIDEZ" in
 // it is the program.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -103,6 +104,16 @@ TEST(InTmux, ChoiceThreeOrTheEndOfInputSaysFarewellAndLeavesDefaultColours) {
         EXPECT_EQ(s->cell(0, 1).foreground.kind, ShownColour::Kind::default_colour);
         EXPECT_EQ(s->cell(0, 1).background.kind, ShownColour::Kind::default_colour);
     }
+}
+
+TEST(InTmux, VersionLeavesTheScreenAsItWas) {
+    TmuxSession tmux("echo before; " + program() + " --version", terminal_environment());
+    ASSERT_EQ(tmux.exit_status(), 0);
+    ASSERT_TRUE(tmux.wait_for_row(1, "zuzidez 1.0"));
+    const auto s = tmux.snapshot();
+    EXPECT_EQ(s->row_text(0), "before");
+    EXPECT_EQ(s->row_text(2), "");
+    EXPECT_FALSE(std::filesystem::exists(tmux.directory() + "/KOVA.CFG"));
 }
 
 TEST(InTmux, RedirectedStandardOutputMovesTheMenuUp) {
