@@ -296,7 +296,8 @@ TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "3");
     ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
-    answer(tmux, "echo status $?");  // the shell dropped the rest of the stopped job's line
+    ASSERT_TRUE(tmux.wait_for_row(1, "$"));  // the shell is back
+    answer(tmux, "echo status $?");          // the shell dropped the rest of the stopped job's line
     ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "status 0"); }));
     const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("\r\nSYSTEM   = one\r\nWORK     = two\r\nQWKDIR   = more\r\n"),

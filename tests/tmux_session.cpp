@@ -89,7 +89,13 @@ TmuxSession::TmuxSession(const std::string& shell_command,
 
 TmuxSession::~TmuxSession() {
     tmux("kill-server");
-    std::filesystem::remove_all(directory_);
+    // The pane's last processes may still be writing into the directory as they end.
+    for (int tries = 0; tries < 50; ++tries) {
+        std::error_code error;
+        std::filesystem::remove_all(directory_, error);
+        if (!error) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::string TmuxSession::tmux(const std::string& arguments) {

@@ -260,6 +260,8 @@ TEST(InTmux, StopAndContinueRepaintsTheScreen) {
     tmux.type("3");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
+    // Typed before the shell is back, the line would be echoed twice and land lower.
+    ASSERT_TRUE(tmux.wait_for_row(1, "$"));
     tmux.type("echo status $?");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "status 0"));
