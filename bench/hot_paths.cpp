@@ -10,31 +10,13 @@
 #include "console/echo.hpp"
 #include "console/painter.hpp"
 #include "console/screen.hpp"
+#include "tests/menu_screen.hpp"
 
 namespace {
 
-void draw_menu(console::Screen& s) {
-    s.clear();
-    s.set_foreground(15);
-    s.write("\xDA" + std::string(37, '\xC4') + "\xBF\r\n\xB3");
-    s.set_foreground(14);
-    s.write("  ZUZIDEZ  V1.0");
-    s.set_foreground(15);
-    s.write(std::string(22, ' ') + "\xB3\r\n\xC0" + std::string(37, '\xC4') + "\xD9\r\n");
-    s.write_unattributed("\r\n\r\n\r\n\n");
-    s.set_foreground(12);
-    s.write("                1. Create Actual KOVA.CFG File\r\n");
-    s.set_foreground(9);
-    s.write("                2. Add A Conference To KOVA.CFG\r\n");
-    s.set_foreground(12);
-    s.write("                3. Exit To Your Environment\r\n");
-    s.move_cursor(1, 20);
-    s.write_unattributed("ENTER A NUMBER ->");
-}
-
 void PaintMenuFromNothing(benchmark::State& state) {
     console::Screen screen;
-    draw_menu(screen);
+    draw_menu_screen(screen);
     std::size_t bytes = 0;
     for (auto _ : state) {
         console::Painter painter(console::TerminalProfile{});
@@ -48,7 +30,7 @@ BENCHMARK(PaintMenuFromNothing);
 
 void RepaintMenuAfterAChoice(benchmark::State& state) {
     console::Screen screen;
-    draw_menu(screen);
+    draw_menu_screen(screen);
     console::Painter painter(console::TerminalProfile{});
     painter.update(screen, true);
     std::size_t bytes = 0;
@@ -56,7 +38,7 @@ void RepaintMenuAfterAChoice(benchmark::State& state) {
     for (auto _ : state) {
         // The choice echoed by the terminal, then the menu drawn again over it.
         painter.note_echo(typed, true);
-        draw_menu(screen);
+        draw_menu_screen(screen);
         const std::string out = painter.update(screen, true);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());

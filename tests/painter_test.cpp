@@ -9,6 +9,7 @@
 #include "console/echo.hpp"
 #include "console/painter.hpp"
 #include "console/screen.hpp"
+#include "menu_screen.hpp"
 #include "vterm_screen.hpp"
 
 using console::Cell;
@@ -68,25 +69,6 @@ void expect_shows(const VtermScreen& vt, const Screen& screen, Colours colours, 
     EXPECT_EQ(vt.cursor_row(), screen.cursor().row - top);
 }
 
-void draw_menu(Screen& s) {
-    s.clear();
-    s.set_foreground(15);
-    s.write("\xDA" + std::string(37, '\xC4') + "\xBF\r\n\xB3");
-    s.set_foreground(14);
-    s.write("  ZUZIDEZ  V1.0");
-    s.set_foreground(15);
-    s.write(std::string(22, ' ') + "\xB3\r\n\xC0" + std::string(37, '\xC4') + "\xD9\r\n");
-    s.write_unattributed("\r\n\r\n\r\n\n");
-    s.set_foreground(12);
-    s.write("                1. Create Actual KOVA.CFG File\r\n");
-    s.set_foreground(9);
-    s.write("                2. Add A Conference To KOVA.CFG\r\n");
-    s.set_foreground(12);
-    s.write("                3. Exit To Your Environment\r\n");
-    s.move_cursor(1, 20);
-    s.write_unattributed("ENTER A NUMBER ->");
-}
-
 bool has_colour_sequence(const std::string& bytes) {
     for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
          at = bytes.find("\x1b[", at + 1)) {
@@ -103,7 +85,7 @@ class EveryColourMode : public ::testing::TestWithParam<Colours> {};
 
 TEST_P(EveryColourMode, MenuShowsAsTheModelHoldsIt) {
     Screen screen;
-    draw_menu(screen);
+    draw_menu_screen(screen);
     Painter painter(profile(GetParam()));
     VtermScreen vt(80, 25);
     const std::string bytes = painter.update(screen, true);
@@ -184,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Colours, EveryColourMode,
 
 TEST(Painter, SendsNothingWhenNothingChangedAndLittleForOneCell) {
     Screen screen;
-    draw_menu(screen);
+    draw_menu_screen(screen);
     Painter painter(profile(Colours::ansi16));
     VtermScreen vt(80, 25);
     vt.feed(painter.update(screen, false));
@@ -262,7 +244,7 @@ TEST(Painter, TypedTextShowsAsTypedOnAnAsciiLocaleToo) {
 
 TEST(Painter, DumbTerminalGetsPlainTextOnly) {
     Screen screen;
-    draw_menu(screen);
+    draw_menu_screen(screen);
     TerminalProfile dumb;
     dumb.escapes = false;
     dumb.colours = Colours::none;
@@ -280,7 +262,7 @@ TEST(Painter, DumbTerminalGetsPlainTextOnly) {
 
 TEST(Painter, LargerTerminalShowsTheScreenAtItsTopLeft) {
     Screen screen;
-    draw_menu(screen);
+    draw_menu_screen(screen);
     Painter painter(profile(Colours::ansi16), 120, 40);
     VtermScreen vt(120, 40);
     vt.feed("some old text far right and below" + std::string(100, 'x'));
@@ -295,7 +277,7 @@ TEST(Painter, LargerTerminalShowsTheScreenAtItsTopLeft) {
 
 TEST(Painter, SmallerTerminalFollowsTheCursorRow) {
     Screen screen;
-    draw_menu(screen);
+    draw_menu_screen(screen);
     screen.move_cursor(1, 25);
     screen.write("bottom row text");
     Painter painter(profile(Colours::ansi16), 60, 20);
