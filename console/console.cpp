@@ -133,17 +133,8 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
     }
     for (;;) {
         terminal::SignalBlock block;
-        if (painter_ && terminal::take_repaint_request()) {
-            painter_->invalidate();
-            refresh(stdin_is_terminal_);
-        }
-        if (terminal::take_resize_request()) {
-            const terminal::Size size = terminal::size_of(tty_);
-            if (painter_) {
-                painter_->resize(size.columns, size.rows);
-                refresh(stdin_is_terminal_);
-            }
-        }
+        // After a stop, a continue or a new size the screen is painted again.
+        refresh(stdin_is_terminal_);
         pollfd input{STDIN_FILENO, POLLIN, 0};
         // The wait lets the handled signals in, and only the wait.
         if (ppoll(&input, 1, nullptr, &block.previous()) < 0) {

@@ -121,13 +121,4 @@ void Screen::put(std::uint8_t byte, bool apply_attribute) {
     advance_row();
 }
 
-int Screen::last_text_row() const {
-    for (int row = kRows - 1; row >= 0; --row) {
-        for (int column = 0; column < kColumns; ++column) {
-            if (!cell(column, row).blank()) return row;
-        }
-    }
-    return -1;
-}
-
 }  // namespace console

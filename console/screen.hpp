@@ -103,8 +103,6 @@ class Screen {
     Position cursor() const { return grid_.cursor(); }
     std::uint8_t attribute() const { return attribute_; }
     const CellGrid& grid() const { return grid_; }
-    // The lowest row that holds anything but blanks, or -1 on an empty screen.
-    int last_text_row() const;
 
   private:
     void put(std::uint8_t byte, bool apply_attribute);

@@ -150,13 +150,4 @@ TEST(CellGrid, EchoOnATerminalTakesItsColoursAndWrapsLate) {
     EXPECT_EQ(g.at(0, 24).attribute, 0x10);  // the new bottom row in the echo's colours
 }
 
-TEST(Screen, LastTextRow) {
-    Screen s;
-    s.clear();
-    EXPECT_EQ(s.last_text_row(), -1);
-    s.move_cursor(40, 7);
-    s.write("x");
-    EXPECT_EQ(s.last_text_row(), 6);
-}
-
 }  // namespace
