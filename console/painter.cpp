@@ -298,9 +298,21 @@ std::string Painter::update(const Screen& screen, bool for_echo) {
     return out;
 }
 
+// On a terminal of another size the echo is followed only while it stays on its row
+// and the line end does not scroll: there the terminal and the screen agree.
+bool Painter::echo_stays_in_view(const EchoText& echo, bool line_end) const {
+    int column = cursor_->column;
+    for (char32_t g : echo.glyphs) {
+        column = g == U'\t' ? std::min(visible_columns() - 1, (column | 7) + 1) : column + 1;
+        if (column >= visible_columns()) return false;
+    }
+    return !line_end || cursor_->row - top_ + 1 < visible_rows();
+}
+
 void Painter::note_echo(const EchoText& echo, bool line_end) {
     const bool same_geometry = term_columns_ == kColumns && term_rows_ == kRows;
-    if (!cursor_ || (profile_.escapes && (!echo.exact || !same_geometry))) {
+    if (!cursor_ || (profile_.escapes &&
+                     (!echo.exact || (!same_geometry && !echo_stays_in_view(echo, line_end))))) {
         // The terminal wrapped or drew on its own terms: take nothing on trust.
         known_ = false;
         return;

@@ -43,6 +43,7 @@ class Painter {
     bool looks_same(const Cell& wanted, const Cell& shown) const;
     void render(std::string& out, const Cell& cell) const;
     void follow_cursor(const Screen& screen);
+    bool echo_stays_in_view(const EchoText& echo, bool line_end) const;
     void start_full_repaint(std::string& out, const Screen& screen);
     bool erase_all_if_cheaper(std::string& out, const Screen& screen);
     void paint_row(std::string& out, const Screen& screen, int row);

@@ -292,6 +292,40 @@ TEST(Painter, SmallerTerminalFollowsTheCursorRow) {
     expect_shows(vt, screen, Colours::ansi16, 60, 20, 0);
 }
 
+// An 80x24 terminal, as xterm starts: a short answer is followed, not repainted.
+TEST(Painter, EchoOnATerminalOfAnotherSizeIsFollowedWhileItStaysInView) {
+    const struct {
+        const char* name;
+        int columns, rows;
+        std::string typed;
+        bool small_update;
+    } cases[] = {
+        {"80x24, a short answer", 80, 24, "a short answer", true},
+        {"120x40, a short answer", 120, 40, "a short answer", true},
+        {"120x40, an answer past column 80", 120, 40, std::string(70, 'w'), false},
+        {"80x24, an answer that wraps", 80, 24, std::string(70, 'w'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen;
+        draw_menu_screen(screen);
+        Painter painter(profile(Colours::ansi16), c.columns, c.rows);
+        VtermScreen vt(c.columns, c.rows);
+        vt.feed(painter.update(screen, true));
+        const console::EchoText echo = console::echo_text(c.typed, Charset::utf8, true);
+        std::string shown;
+        for (char32_t g : echo.glyphs)
+            console::append_utf8(shown, g);
+        vt.feed(shown + "\r\n");
+        screen.echo(echo.glyphs, true, screen.cell(17, 19).attribute);
+        painter.note_echo(echo, true);
+        const std::string after = painter.update(screen, false);
+        vt.feed(after);
+        expect_shows(vt, screen, Colours::ansi16, std::min(c.columns, 80), std::min(c.rows, 25));
+        EXPECT_EQ(after.size() < 20, c.small_update) << after.size() << " bytes";
+    }
+}
+
 TEST(Painter, FarewellResetsColoursAndStandsBelowTheLastText) {
     Screen screen;
     screen.set_foreground(12);
