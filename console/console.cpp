@@ -40,6 +40,7 @@ class Session {
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
     void model_echo(const Line& line);
+    bool typed_ahead() const;
     void drop_terminal();
 
     int tty_ = -1;
@@ -156,11 +157,21 @@ void Session::model_echo(const Line& line) {
     if (line.dropped_cr || line.cut) painter_->invalidate();
 }
 
+// A line typed or pasted before its prompt was painted has been echoed wherever the
+// cursor stood then: the terminal's screen is then no longer known.
+bool Session::typed_ahead() const {
+    if (!painter_ || !stdin_is_terminal_) return false;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return poll(&input, 1, 0) > 0;
+}
+
 bool Session::read_line(std::string& line) {
+    const bool echoed_earlier = typed_ahead();
     refresh(stdin_is_terminal_);
     std::optional<Line> next = reader_.next();
     if (!next) return false;
     model_echo(*next);
+    if (echoed_earlier && painter_) painter_->invalidate();
     line = std::move(next->text);
     return true;
 }

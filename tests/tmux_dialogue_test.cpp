@@ -341,6 +341,36 @@ TEST(DialoguesInTmux, ResizingInsideADialogueLosesNothing) {
               std::string::npos);
 }
 
+// Answers pasted in one go are echoed by the terminal before their prompts are drawn:
+// the screen must still come out as if they had been typed one by one.
+TEST(DialoguesInTmux, PastedAnswersLeaveTheScreenRight) {
+    TmuxSession tmux(program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "2");
+    ASSERT_TRUE(tmux.wait_for_row(0, "Enter your conference number      ?"));
+    tmux.type("1\n12\nN\nA\n");
+    const std::vector<std::string> expected = {
+        "Enter your conference number      ? 1", "Enter your hub's conference number? 12",
+        "Allow pvt. messages  Y/N          ? N", "Tag letter                        ? A",
+        "Next message number               ?"};
+    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+        for (std::size_t row = 0; row < expected.size(); ++row) {
+            if (s.row_text(static_cast<int>(row)) != expected[row]) return false;
+        }
+        for (int row = 5; row < 25; ++row) {
+            if (!s.row_text(row).empty()) return false;
+        }
+        return true;
+    })) << "row 1: "
+        << tmux.snapshot()->row_text(0);
+    EXPECT_EQ(tmux.cursor_row(), 4);
+    EXPECT_EQ(tmux.cursor_column(), 36);
+    answer(tmux, "1");
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "3");
+    EXPECT_EQ(tmux.exit_status(), 0);
+}
+
 // At a terminal a full disk shows before the first question: nothing is asked.
 TEST(DialoguesInTmux, AFullDiskAsksNothing) {
     for (const char* choice : {"1", "2"}) {
