@@ -8,6 +8,10 @@ namespace {
 
 bool g_sync_deferred = false;
 
+void report_write_failure(int error) {
+    report("Writing " + std::string(kConfigFileName) + " failed: " + system_reason(error));
+}
+
 }  // namespace
 
 bool written_before_waiting(ConfigFile& file) {
@@ -42,12 +46,11 @@ void finish_dialogue(ConfigFile& file, const Asked& asked) {
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
     // to disk first. A script's run syncs once, at its end.
     const bool interactive = console::input_is_terminal();
-    bool written = asked.written && (interactive ? file.sync() : file.flush());
-    written = file.close() && written;
+    bool written = asked.written && (!interactive || file.sync());
+    written = file.close() && written;  // what is still held goes out with the close
     if (!interactive && written) g_sync_deferred = true;
     if (!written) {
-        report("Writing " + std::string(kConfigFileName) +
-               " failed: " + system_reason(file.error()));
+        report_write_failure(file.error());
         return;
     }
     if (asked.missing > 0) {
@@ -66,7 +69,7 @@ bool sync_deferred_writes() {
     g_sync_deferred = false;
     int error = 0;
     if (sync_config_file(error)) return true;
-    report("Writing " + std::string(kConfigFileName) + " failed: " + system_reason(error));
+    report_write_failure(error);
     return false;
 }
 

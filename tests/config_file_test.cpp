@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "expected_config.hpp"
 #include "run_program.hpp"
 
 namespace {
 
-const std::array<std::string, 23> kMainKeys = {
-    "SYSTEM   = ", "WORK     = ", "QWKDIR   = ", "REPDIR   = ", "LOGFILE  = ", "PACKER   = ",
-    "APPEND   = ", "ATFILTER = ", "VERBOSE  = ", "TTAG     = ", "PRIVNAME = ", "IMPORTTAG= ",
-    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ",
-    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= "};
-const std::array<std::string, 5> kConferenceKeys = {
-    "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
 const std::string kFirstHeaderLine = "; KOVA.CFG File Created By: ZUZIDEZ V1.0\r\n";
 
 using Answers = std::vector<std::string>;
@@ -56,10 +50,7 @@ std::string new_file(const Answers& answers, const std::string& second_line) {
 }
 
 std::string block(const Answers& answers) {
-    std::string out = "\r\n";
-    for (std::size_t k = 0; k < kConferenceKeys.size(); ++k)
-        out += kConferenceKeys[k] + answers[k] + "\r\n";
-    return out;
+    return conference_block(answers);
 }
 
 std::vector<std::string> split_lines(const std::string& file) {

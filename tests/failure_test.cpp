@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "expected_config.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -102,20 +103,14 @@ TEST(Failures, TheFileCannotBeWritten) {
 
 // Every question of both dialogues in turn is the one the input ends at.
 TEST(Failures, InputEndsInsideADialogue) {
-    const std::string main_keys[23] = {
-        "SYSTEM   = ", "WORK     = ", "QWKDIR   = ", "REPDIR   = ", "LOGFILE  = ", "PACKER   = ",
-        "APPEND   = ", "ATFILTER = ", "VERBOSE  = ", "TTAG     = ", "PRIVNAME = ", "IMPORTTAG= ",
-        "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ",
-        "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= "};
-    const std::string conference_keys[5] = {
-        "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
     const struct {
         const char* choice;
         const std::string* keys;
         int questions;
         std::string before;
         bool header;
-    } dialogues[] = {{"1", main_keys, 23, "", true}, {"2", conference_keys, 5, "KEPT\r\n", false}};
+    } dialogues[] = {{"1", kMainKeys.data(), 23, "", true},
+                     {"2", kConferenceKeys.data(), 5, "KEPT\r\n", false}};
     for (const auto& d : dialogues) {
         for (int answered = 0; answered < d.questions; ++answered) {
             SCOPED_TRACE(std::string("choice ") + d.choice + ", " + std::to_string(answered) +

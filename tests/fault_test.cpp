@@ -8,19 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "expected_config.hpp"
 #include "run_program.hpp"
 
 namespace {
 
 constexpr std::size_t kLineBound = 4095;
-const std::array<std::string, 5> kConferenceKeys = {
-    "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
-
 std::string block(const std::vector<std::string>& answers) {
-    std::string out = "\r\n";
-    for (std::size_t k = 0; k < kConferenceKeys.size(); ++k)
-        out += kConferenceKeys[k] + answers[k] + "\r\n";
-    return out;
+    return conference_block(answers);
 }
 
 std::string add_input(const std::vector<std::string>& lines) {

@@ -17,18 +17,12 @@
 #include "SOURCE/menu.hpp"
 #include "SOURCE/report.hpp"
 #include "console/console.hpp"
+#include "expected_config.hpp"
 
 namespace {
 
 constexpr std::size_t kLineBound = 4095;
 
-const char* const kMainKeys[23] = {
-    "SYSTEM   = ", "WORK     = ", "QWKDIR   = ", "REPDIR   = ", "LOGFILE  = ", "PACKER   = ",
-    "APPEND   = ", "ATFILTER = ", "VERBOSE  = ", "TTAG     = ", "PRIVNAME = ", "IMPORTTAG= ",
-    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ",
-    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= "};
-const char* const kConferenceKeys[5] = {
-    "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
 const char* const kHeader =
     "; KOVA.CFG File Created By: ZUZIDEZ V1.0\r\n"
     "; ZUZIDEZ V1.0 Copyright (C) The ZUZIDEZ developers. All rights reserved.\r\n";
@@ -76,12 +70,12 @@ std::optional<std::string> expected_file(const std::string& input) {
         if (choice == 3) break;
         if (choice == 1) {
             file = kHeader;
-            for (const char* key : kMainKeys)
+            for (const std::string& key : kMainKeys)
                 *file += key + answer() + "\r\n";
         } else if (choice == 2) {
             if (!file) file = "";
             *file += "\r\n";
-            for (const char* key : kConferenceKeys)
+            for (const std::string& key : kConferenceKeys)
                 *file += key + answer() + "\r\n";
         }
     }

@@ -12,13 +12,6 @@
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // The screen's rows, trailing blanks and the empty rows at the bottom left out.
 std::string screen_text(const VtermScreen& s) {
     std::string text;

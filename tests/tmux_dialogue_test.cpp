@@ -38,13 +38,6 @@ std::string trimmed(std::string text) {
     return text;
 }
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 void answer(TmuxSession& tmux, const std::string& text) {
     tmux.type(text);
     tmux.key("Enter");

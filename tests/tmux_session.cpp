@@ -36,14 +36,14 @@ std::string run_and_read(const std::string& command) {
     return out;
 }
 
+}  // namespace
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
-
-}  // namespace
 
 std::string program_path() {
     return ZUZIDEZ_BINARY;

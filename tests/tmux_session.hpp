@@ -47,6 +47,9 @@ class TmuxSession {
     int rows_;
 };
 
+// A file's bytes, or nothing if it cannot be read.
+std::string read_file(const std::string& path);
+
 // The path of the built program.
 std::string program_path();
 // The program as a shell command.
