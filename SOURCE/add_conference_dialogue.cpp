@@ -1,6 +1,7 @@
 #include <array>
 
 #include "config_file.hpp"
+#include "console/colours.hpp"
 #include "console/console.hpp"
 #include "dialogues.hpp"
 #include "question.hpp"
@@ -11,7 +12,7 @@ std::string conf, hubnum, pvt, tag, nextmsg;
 
 namespace {
 
-constexpr int kWhite = 15;
+using console::colour::kWhite;
 
 const std::array<Question, 5> kConferenceQuestions = {{
     {"Enter your conference number      ? ", "", "CONF      = ", &conf},

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "console/colours.hpp"
 #include "console/console.hpp"
 #include "dialogues.hpp"
 #include "question.hpp"
@@ -16,10 +17,10 @@ std::int16_t i = 0;
 
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kYellow = 14;
-constexpr int kLightRed = 12;
-constexpr int kLightBlue = 9;
+using console::colour::kLightBlue;
+using console::colour::kLightRed;
+using console::colour::kWhite;
+using console::colour::kYellow;
 
 struct MenuLine {
     int colour;

@@ -1,6 +1,7 @@
 #include <array>
 
 #include "config_file.hpp"
+#include "console/colours.hpp"
 #include "console/console.hpp"
 #include "dialogues.hpp"
 #include "question.hpp"
@@ -13,9 +14,9 @@ std::string importa, exporta, importb, exportb, importc, exportc, importd, expor
 
 namespace {
 
-constexpr int kWhite = 15;
-constexpr int kBlue = 1;
-constexpr int kBlack = 0;
+using console::colour::kBlack;
+using console::colour::kBlue;
+using console::colour::kWhite;
 
 constexpr const char* kHeader =
     "; KOVA.CFG File Created By: ZUZIDEZ V1.0\n"

@@ -9,6 +9,8 @@
 
 namespace console {
 
+class Screen;
+
 void clrscr();
 void textcolor(int colour);
 void textbackground(int colour);
@@ -25,12 +27,18 @@ void printf(std::string_view text);
 // input, with `line` left as it was.
 bool gets(std::string& line);
 
+// Paints the screen now, for a wait that is not a wait for input.
+void show();
+
 // Whether the screen is painted on a terminal (else the model runs unseen).
 bool painting();
 // Whether the lines come from the operator at the terminal (else from a file or pipe).
 bool input_is_terminal();
 // Whether the next gets returns at once, its line already read: if not, it may wait.
 bool line_ready();
+
+// The screen model as the console operations have left it.
+const Screen& screen();
 
 // Paints what is left to paint and leaves the terminal usable: default colours, the
 // cursor below the last text. Runs at exit too; once is enough.

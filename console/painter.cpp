@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "colours.hpp"
 #include "cp437.hpp"
+#include "utf8.hpp"
 
 namespace console {
 namespace {
-
-// PC colour numbers in ANSI order: the PC counts blue, green, red; ANSI red, green, blue.
-constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The VGA text palette, so 24-bit terminals show the PC colours whatever their theme.
 constexpr std::array<std::array<int, 3>, 16> kVgaPalette = {{
@@ -41,12 +40,7 @@ std::string rgb(int selector, int pc_colour) {
 
 std::string foreground_code(Colours colours, int pc) {
     if (colours == Colours::truecolor) return rgb(38, pc);
-    return std::to_string((pc & 8 ? 90 : 30) + kAnsiOfPc[static_cast<std::size_t>(pc & 7)]);
-}
-
-std::string background_code(Colours colours, int pc) {
-    if (colours == Colours::truecolor) return rgb(48, pc);
-    return std::to_string(40 + kAnsiOfPc[static_cast<std::size_t>(pc)]);
+    return std::to_string((pc & 8 ? 90 : 30) + colour::kAnsiOfPc[static_cast<std::size_t>(pc & 7)]);
 }
 
 char ascii_stand_in(char32_t g) {
@@ -69,6 +63,17 @@ std::string csi(int n, char final) {
 Painter::Painter(TerminalProfile profile, int columns, int rows)
     : profile_(profile), term_columns_(columns), term_rows_(rows) {}
 
+std::string Painter::background_code(int pc) const {
+    if (pc == 0 && black_is_terminal_background_) return "49";
+    if (profile_.colours == Colours::truecolor) return rgb(48, pc);
+    return std::to_string(40 + colour::kAnsiOfPc[static_cast<std::size_t>(pc)]);
+}
+
+void Painter::leave_black_to_the_terminal() {
+    black_is_terminal_background_ = true;
+    known_ = false;
+}
+
 void Painter::resize(int columns, int rows) {
     if (columns == term_columns_ && rows == term_rows_) return;
     term_columns_ = std::max(1, columns);
@@ -84,7 +89,7 @@ int Painter::visible_rows() const {
 }
 
 bool Painter::looks_same(const Cell& wanted, const Cell& shown) const {
-    if (wanted.glyph != shown.glyph) return false;
+    if (wanted.glyph != shown.glyph || wanted.mark != shown.mark) return false;
     if (profile_.charset == Charset::ascii && wanted.glyph >= 0x80 && wanted.typed != shown.typed)
         return false;
     if (profile_.colours == Colours::none) return true;
@@ -96,17 +101,21 @@ bool Painter::looks_same(const Cell& wanted, const Cell& shown) const {
 
 void Painter::render(std::string& out, const Cell& cell) const {
     char32_t g = cell.glyph;
+    if (g == kWideTail) return;  // drawn with the glyph on its left
     if (g < 0x20 || g == 0x7F) g = cp437_glyph(static_cast<std::uint8_t>(g));
     if (g < 0x80) {
         out.push_back(static_cast<char>(g));
-    } else if (profile_.charset == Charset::utf8 ||
-               (profile_.charset == Charset::ascii && cell.typed)) {
+    } else if (profile_.charset == Charset::utf8) {
         append_utf8(out, g);
+    } else if (cell.typed) {
+        out.push_back(static_cast<char>(g));  // a byte of the locale's own character set
     } else if (profile_.charset == Charset::cp437) {
         out.push_back(static_cast<char>(cp437_byte(g).value_or('?')));
     } else {
         out.push_back(ascii_stand_in(g));
     }
+    // Marks are typed in a UTF-8 locale only.
+    if (cell.mark != 0) append_utf8(out, cell.mark);
 }
 
 void Painter::set_colours(std::string& out, std::uint8_t wanted, bool background_only) {
@@ -126,7 +135,7 @@ void Painter::set_colours(std::string& out, std::uint8_t wanted, bool background
     if (!colours_ || foreground_of(*colours_) != foreground_of(target))
         add(foreground_code(profile_.colours, foreground_of(target)));
     if (!colours_ || background_of(*colours_) != background_of(target))
-        add(background_code(profile_.colours, background_of(target)));
+        add(background_code(background_of(target)));
     if (colours_ ? blinks(*colours_) != blinks(target) : blinks(target))
         add(blinks(target) ? "5" : "25");
     out += "\x1b[";
@@ -167,17 +176,37 @@ void Painter::move_to(std::string& out, Position target) {
     cursor_ = Position{std::min(target.column, visible_columns() - 1), target.row};
 }
 
-void Painter::put_cell(std::string& out, const Cell& cell, Position at) {
+void Painter::put_cell(std::string& out, const Screen& screen, Position at) {
+    const Cell& cell = screen.cell(at.column, at.row);
+    const bool wide =
+        at.column + 1 < kColumns && screen.cell(at.column + 1, at.row).glyph == kWideTail;
     set_colours(out, cell.attribute, cell.blank());
-    render(out, cell);
+    const bool fits = !wide || at.column + 1 < visible_columns();
+    render(out, fits ? cell : Cell{U' ', 0, cell.attribute});
     Cell& shown = shadow_.at(at.column, at.row);
+    // Writing over either half of a wide character erases all of it.
+    if (shown.glyph != kWideTail && at.column + 1 < kColumns &&
+        shadow_.at(at.column + 1, at.row).glyph == kWideTail)
+        shadow_.at(at.column + 1, at.row).glyph = kUnknownGlyph;
     shown = cell;
     if (colours_) shown.attribute = *colours_;
-    if (at.column + 1 < term_columns_) {
-        cursor_ = Position{at.column + 1, at.row};
+    int width = 1;
+    if (wide && fits) {
+        shadow_.at(at.column + 1, at.row) = Cell{kWideTail, 0, shown.attribute};
+        width = 2;
+    }
+    if (at.column + width < term_columns_) {
+        cursor_ = Position{at.column + width, at.row};
     } else {
         cursor_.reset();  // a terminal holds the cursor on the last column until the next glyph
     }
+}
+
+// A wide character shows as wanted only with both its halves.
+bool Painter::shown_as_wanted(const Screen& screen, int column, int row) const {
+    if (!looks_same(screen.cell(column, row), shadow_.at(column, row))) return false;
+    return column + 1 >= kColumns || screen.cell(column + 1, row).glyph != kWideTail ||
+           shadow_.at(column + 1, row).glyph == kWideTail;
 }
 
 // Writing the few unchanged cells before the next change costs less than moving over
@@ -189,6 +218,7 @@ bool Painter::fill_gap(std::string& out, const Screen& screen, Position target) 
     std::string cells;
     for (int column = from; column < target.column; ++column) {
         Cell as_drawn = screen.cell(column, target.row);
+        if (as_drawn.glyph == kWideTail || as_drawn.mark != 0) return false;
         as_drawn.attribute = *colours_;
         if (!looks_same(as_drawn, screen.cell(column, target.row))) return false;
         render(cells, as_drawn);
@@ -213,7 +243,7 @@ bool Painter::erase_rest_of_row(std::string& out, const Screen& screen, int colu
     // Erasing to the line's end would reach past the screen on a wider terminal.
     out += term_columns_ <= kColumns ? std::string("\x1b[K") : csi(end - column, 'X');
     for (int c = column; c < end; ++c) {
-        shadow_.at(c, row) = Cell{U' ', colours_.value_or(first.attribute), false};
+        shadow_.at(c, row) = Cell{U' ', 0, colours_.value_or(first.attribute), false};
     }
     return true;
 }
@@ -221,10 +251,10 @@ bool Painter::erase_rest_of_row(std::string& out, const Screen& screen, int colu
 void Painter::paint_row(std::string& out, const Screen& screen, int row) {
     for (int column = 0; column < visible_columns(); ++column) {
         const Cell& wanted = screen.cell(column, row);
-        if (looks_same(wanted, shadow_.at(column, row))) continue;
+        if (wanted.glyph == kWideTail || shown_as_wanted(screen, column, row)) continue;
         if (wanted.blank() && erase_rest_of_row(out, screen, column, row)) return;
         if (!fill_gap(out, screen, {column, row})) move_to(out, {column, row});
-        put_cell(out, wanted, {column, row});
+        put_cell(out, screen, {column, row});
     }
 }
 
@@ -249,13 +279,13 @@ void Painter::start_full_repaint(std::string& out, const Screen& screen) {
         set_colours(out, screen.cell(visible_columns() - 1, top_ + visible_rows() - 1).attribute,
                     true);
         out += "\x1b[2J";
-        shadow_.fill(Cell{U' ', colours_.value_or(kStartAttribute), false});
+        shadow_.fill(Cell{U' ', 0, colours_.value_or(kStartAttribute), false});
     } else {
         // On a larger terminal the area beyond the screen goes back to the default colours.
         if (profile_.colours != Colours::none) out += "\x1b[0m";
         out += "\x1b[H\x1b[2J";
         cursor_ = Position{0, top_};
-        shadow_.fill(Cell{kUnknownGlyph, kStartAttribute, false});
+        shadow_.fill(Cell{kUnknownGlyph, 0, kStartAttribute, false});
     }
     known_ = true;
 }
@@ -275,12 +305,12 @@ bool Painter::erase_all_if_cheaper(std::string& out, const Screen& screen) {
     if (to_blank * 2 < visible_columns() * visible_rows()) return false;
     set_colours(out, corner.attribute, true);
     out += "\x1b[2J";
-    shadow_.fill(Cell{U' ', colours_.value_or(corner.attribute), false});
+    shadow_.fill(Cell{U' ', 0, colours_.value_or(corner.attribute), false});
     return true;
 }
 
-std::string Painter::update(const Screen& screen, bool for_echo) {
-    if (!profile_.escapes) return update_plain(screen, for_echo);
+std::string Painter::update(const Screen& screen) {
+    if (!profile_.escapes) return update_plain(screen);
     std::string out;
     follow_cursor(screen);
     if (!known_) {
@@ -290,37 +320,8 @@ std::string Painter::update(const Screen& screen, bool for_echo) {
     }
     for (int row = top_; row < top_ + visible_rows(); ++row)
         paint_row(out, screen, row);
-    move_to(out, screen.cursor());
-    if (for_echo) {
-        const Position at = screen.cursor();
-        set_colours(out, screen.cell(at.column, at.row).attribute, false);
-    }
+    if (!fill_gap(out, screen, screen.cursor())) move_to(out, screen.cursor());
     return out;
-}
-
-// On a terminal of another size the echo is followed only while it stays on its row
-// and the line end does not scroll: there the terminal and the screen agree.
-bool Painter::echo_stays_in_view(const EchoText& echo, bool line_end) const {
-    int column = cursor_->column;
-    for (char32_t g : echo.glyphs) {
-        column = g == U'\t' ? std::min(visible_columns() - 1, (column | 7) + 1) : column + 1;
-        if (column >= visible_columns()) return false;
-    }
-    return !line_end || cursor_->row - top_ + 1 < visible_rows();
-}
-
-void Painter::note_echo(const EchoText& echo, bool line_end) {
-    const bool same_geometry = term_columns_ == kColumns && term_rows_ == kRows;
-    if (!cursor_ || (profile_.escapes &&
-                     (!echo.exact || (!same_geometry && !echo_stays_in_view(echo, line_end))))) {
-        // The terminal wrapped or drew on its own terms: take nothing on trust.
-        known_ = false;
-        return;
-    }
-    shadow_.set_cursor(*cursor_);
-    shadow_.echo(echo.glyphs, line_end, colours_.value_or(kStartAttribute), EchoView::terminal);
-    cursor_ = shadow_.cursor();
-    line_dirty_ = !line_end;
 }
 
 std::string Painter::farewell() const {
@@ -339,7 +340,7 @@ std::string Painter::farewell() const {
     return out + move_sequence({0, last}) + "\r\n";
 }
 
-std::string Painter::update_plain(const Screen& screen, bool for_echo) {
+std::string Painter::update_plain(const Screen& screen) {
     std::string out;
     if (!known_) {
         if (line_dirty_) out += "\r\n";
@@ -352,7 +353,7 @@ std::string Painter::update_plain(const Screen& screen, bool for_echo) {
         for (int column = 0; column < kColumns; ++column) {
             const Cell& wanted = screen.cell(column, row);
             Cell& shown = shadow_.at(column, row);
-            if (wanted.glyph == shown.glyph) continue;
+            if (wanted.glyph == shown.glyph && wanted.mark == shown.mark) continue;
             shown = wanted;
             if (wanted.blank()) continue;  // plain text cannot erase
             move_plain(out, {column, row});
@@ -361,7 +362,7 @@ std::string Painter::update_plain(const Screen& screen, bool for_echo) {
             line_dirty_ = true;
         }
     }
-    if (for_echo) move_plain(out, screen.cursor());
+    move_plain(out, screen.cursor());
     return out;
 }
 

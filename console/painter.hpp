@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "echo.hpp"
 #include "screen.hpp"
 #include "terminal_profile.hpp"
 
@@ -17,19 +16,18 @@ class Painter {
 
     // A new terminal size: the next update paints everything again.
     void resize(int columns, int rows);
-    // The terminal's content is no longer known (after a stop, a resize, an echo that
-    // could not be followed): the next update paints everything again.
+    // The terminal's content is no longer known (after a stop, a new size, Ctrl-L): the
+    // next update paints everything again.
     void invalidate() { known_ = false; }
     // Whether an LF sent to the terminal also returns to column 1 (the tty's output
     // processing); it makes "go to the next row" one byte shorter.
     void set_newline_returns(bool on) { newline_returns_ = on; }
 
-    // The bytes that make the terminal show `screen`, cursor included. Before a line
-    // read, the terminal's colours are left at those of the cell under the cursor, for
-    // the terminal's echo draws in them.
-    std::string update(const Screen& screen, bool for_echo);
-    // The terminal has echoed a typed line at its cursor.
-    void note_echo(const EchoText& echo, bool line_end);
+    // The bytes that make the terminal show `screen`, cursor included.
+    std::string update(const Screen& screen);
+    // From here on black backgrounds are left to the terminal's own background, so the
+    // last screen does not stand as a black block on a light terminal after the program.
+    void leave_black_to_the_terminal();
     // The bytes that leave the terminal usable: default colours, the cursor on the row
     // below the last text shown.
     std::string farewell() const;
@@ -43,7 +41,6 @@ class Painter {
     bool looks_same(const Cell& wanted, const Cell& shown) const;
     void render(std::string& out, const Cell& cell) const;
     void follow_cursor(const Screen& screen);
-    bool echo_stays_in_view(const EchoText& echo, bool line_end) const;
     void start_full_repaint(std::string& out, const Screen& screen);
     bool erase_all_if_cheaper(std::string& out, const Screen& screen);
     void paint_row(std::string& out, const Screen& screen, int row);
@@ -52,9 +49,11 @@ class Painter {
     void set_colours(std::string& out, std::uint8_t attribute, bool background_only);
     std::string move_sequence(Position target) const;
     void move_to(std::string& out, Position target);
-    void put_cell(std::string& out, const Cell& cell, Position at);
+    void put_cell(std::string& out, const Screen& screen, Position at);
+    bool shown_as_wanted(const Screen& screen, int column, int row) const;
+    std::string background_code(int pc) const;
 
-    std::string update_plain(const Screen& screen, bool for_echo);
+    std::string update_plain(const Screen& screen);
     void move_plain(std::string& out, Position target);
 
     TerminalProfile profile_;
@@ -63,6 +62,7 @@ class Painter {
     int top_ = 0;  // the first screen row shown on a terminal of fewer rows
     bool known_ = false;
     bool newline_returns_ = false;
+    bool black_is_terminal_background_ = false;
     bool line_dirty_ = false;  // plain text: the terminal's current line holds text
     CellGrid shadow_;
     std::optional<std::uint8_t> colours_;  // what the terminal draws in, once known

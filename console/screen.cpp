@@ -21,54 +21,11 @@ void CellGrid::fill(Cell c) {
 
 void CellGrid::scroll_up(std::uint8_t blank_attribute) {
     std::copy(cells_.begin() + kColumns, cells_.end(), cells_.begin());
-    fill_row(kRows - 1, Cell{U' ', blank_attribute, false});
-}
-
-void CellGrid::next_row(std::uint8_t blank_attribute, int& scrolled) {
-    if (cursor_.row == kRows - 1) {
-        scroll_up(blank_attribute);
-        ++scrolled;
-    } else {
-        ++cursor_.row;
-    }
-}
-
-int CellGrid::echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute,
-                   EchoView view) {
-    int scrolled = 0;
-    bool wrap_pending = false;
-    for (char32_t g : glyphs) {
-        if (g == U'\t') {
-            if (!wrap_pending) cursor_.column = std::min(kColumns - 1, (cursor_.column | 7) + 1);
-            continue;
-        }
-        if (wrap_pending) {
-            cursor_.column = 0;
-            next_row(echo_attribute, scrolled);
-            wrap_pending = false;
-        }
-        Cell& c = at(cursor_.column, cursor_.row);
-        c.glyph = g;
-        c.typed = true;
-        if (view == EchoView::terminal) c.attribute = echo_attribute;
-        if (cursor_.column < kColumns - 1) {
-            ++cursor_.column;
-        } else if (view == EchoView::terminal) {
-            wrap_pending = true;
-        } else {
-            cursor_.column = 0;
-            next_row(echo_attribute, scrolled);
-        }
-    }
-    if (line_end) {
-        cursor_.column = 0;
-        next_row(echo_attribute, scrolled);
-    }
-    return scrolled;
+    fill_row(kRows - 1, Cell{U' ', 0, blank_attribute, false});
 }
 
 void Screen::clear() {
-    grid_.fill(Cell{U' ', attribute_, false});
+    grid_.fill(Cell{U' ', 0, attribute_, false});
     grid_.set_cursor({0, 0});
 }
 
@@ -79,13 +36,13 @@ void Screen::move_cursor(int column, int row) {
 
 void Screen::write(std::string_view bytes) {
     for (char b : bytes)
-        put(static_cast<std::uint8_t>(b), true);
+        put_byte(static_cast<std::uint8_t>(b), true);
 }
 
 void Screen::write_unattributed(std::string_view bytes) {
     for (char b : bytes) {
-        if (b == '\n') put('\r', false);
-        put(static_cast<std::uint8_t>(b), false);
+        if (b == '\n') put_byte('\r', false);
+        put_byte(static_cast<std::uint8_t>(b), false);
     }
 }
 
@@ -99,7 +56,7 @@ void Screen::advance_row() {
     grid_.set_cursor(p);
 }
 
-void Screen::put(std::uint8_t byte, bool apply_attribute) {
+void Screen::put_byte(std::uint8_t byte, bool apply_attribute) {
     Position p = grid_.cursor();
     if (byte == '\n') {
         advance_row();
@@ -111,6 +68,7 @@ void Screen::put(std::uint8_t byte, bool apply_attribute) {
     }
     Cell& c = grid_.at(p.column, p.row);
     c.glyph = cp437_glyph(byte);
+    c.mark = 0;
     c.typed = false;
     if (apply_attribute) c.attribute = attribute_;
     if (p.column < kColumns - 1) {

@@ -10,6 +10,7 @@ namespace console {
 
 constexpr int kColumns = 80;
 constexpr int kRows = 25;
+constexpr int kCells = kColumns * kRows;
 
 // A terminal cannot report the colours of the cell under its cursor, so the console
 // starts as a PC does after boot: light grey on black.
@@ -35,15 +36,18 @@ constexpr bool blinks(std::uint8_t attribute) {
 
 // A glyph no cell ever holds: marks a cell whose content is not known.
 constexpr char32_t kUnknownGlyph = 0xFFFFFFFF;
+// The right half of a character drawn two columns wide; the left cell holds the glyph.
+constexpr char32_t kWideTail = 0xFFFFFFFE;
 
 struct Cell {
     char32_t glyph = U' ';
+    char32_t mark = 0;  // a combining mark drawn over the glyph, or 0
     std::uint8_t attribute = kStartAttribute;
-    // Came from the terminal's echo of typed text, so a terminal whose character set
-    // cannot show it showed it all the same.
+    // Typed in a locale of another 8-bit character set: `glyph` is the byte as typed,
+    // and the terminal is sent that byte.
     bool typed = false;
 
-    bool blank() const { return glyph == U' '; }
+    bool blank() const { return glyph == U' ' && mark == 0; }
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -52,11 +56,6 @@ struct Position {
     int row = 0;     // from 0
     friend bool operator==(const Position&, const Position&) = default;
 };
-
-// Whose account of a typed line's echo: the PC wraps at once past the last column and
-// leaves the cells their colours; a terminal wraps only when a glyph follows the last
-// column and draws in the colours it has set.
-enum class EchoView { pc, terminal };
 
 // Cells and a cursor.
 class CellGrid {
@@ -69,16 +68,10 @@ class CellGrid {
     void fill_row(int row, Cell c);
     void scroll_up(std::uint8_t blank_attribute);
 
-    // The echo of a typed line: glyphs at the cursor, a tab to the next stop, then the
-    // line end; new rows scrolled in are blank in `echo_attribute`. Returns the rows
-    // scrolled.
-    int echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute, EchoView view);
-
   private:
     static int index(int column, int row) { return row * kColumns + column; }
-    void next_row(std::uint8_t blank_attribute, int& scrolled);
 
-    std::array<Cell, kColumns * kRows> cells_{};
+    std::array<Cell, kCells> cells_{};
     Position cursor_{};
 };
 
@@ -94,18 +87,19 @@ class Screen {
     // Standard output on the screen: LF goes out as CR LF and the cells keep their
     // attribute, for the PC applies no colour to it.
     void write_unattributed(std::string_view bytes);
-    // What the echo of a typed line leaves on the PC's screen.
-    int echo(std::u32string_view glyphs, bool line_end, std::uint8_t echo_attribute) {
-        return grid_.echo(glyphs, line_end, echo_attribute, EchoView::pc);
-    }
 
     const Cell& cell(int column, int row) const { return grid_.at(column, row); }
     Position cursor() const { return grid_.cursor(); }
     std::uint8_t attribute() const { return attribute_; }
-    const CellGrid& grid() const { return grid_; }
+
+    // For the line editor, which draws the answer being typed cell by cell.
+    void put(Position at, const Cell& cell) { grid_.at(at.column, at.row) = cell; }
+    void place_cursor(Position at) { grid_.set_cursor(at); }
+    // Up one row, the new bottom row blank in the current attribute.
+    void scroll_up() { grid_.scroll_up(attribute_); }
 
   private:
-    void put(std::uint8_t byte, bool apply_attribute);
+    void put_byte(std::uint8_t byte, bool apply_attribute);
     void advance_row();
 
     CellGrid grid_;

@@ -1,27 +1,35 @@
 #include "terminal.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 namespace console::terminal {
 namespace {
 
 constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
-int g_fd = -1;
+int g_tty = -1;
 std::array<char, 1024> g_farewell{};
 volatile sig_atomic_t g_farewell_length = 0;
-volatile sig_atomic_t g_repaint = 0;
+volatile sig_atomic_t g_content_lost = 0;
 volatile sig_atomic_t g_resized = 0;
-termios g_saved_modes{};
-volatile sig_atomic_t g_modes_changed = 0;
-termios g_line_modes{};
+
+// The modes are those of standard input, the terminal the keys come from.
+constexpr int kKeys = STDIN_FILENO;
+termios g_user_modes{};
+termios g_our_modes{};
+volatile sig_atomic_t g_modes_ours = 0;
+
+std::array<struct sigaction, 32> g_crash_defaults{};
 
 sigset_t handled_signals() {
     sigset_t set;
@@ -34,19 +42,22 @@ sigset_t handled_signals() {
     return set;
 }
 
-// Only async-signal-safe calls from here on.
+// Only async-signal-safe calls from here to the handlers' end.
+
+// The terminal's output may be stopped (Ctrl-S): the farewell is given up rather than
+// waited for, so the signal still ends the program.
 void leave_terminal_usable() {
-    if (g_fd < 0) return;
+    if (g_tty < 0) return;
     const char* p = g_farewell.data();
     auto left = static_cast<std::size_t>(g_farewell_length);
     while (left > 0) {
-        const ssize_t n = ::write(g_fd, p, left);
+        const ssize_t n = ::write(g_tty, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
-    if (g_modes_changed) tcsetattr(g_fd, TCSADRAIN, &g_saved_modes);
+    restore_modes();
 }
 
 void on_ending_signal(int sig) {
@@ -55,6 +66,13 @@ void on_ending_signal(int sig) {
     signal(sig, SIG_DFL);
     raise(sig);  // delivered as soon as this handler returns, and ends the process
     errno = saved_errno;
+}
+
+void on_crash(int sig) {
+    leave_terminal_usable();
+    // What was there before (the default, or a sanitizer's report) has the last word.
+    sigaction(sig, &g_crash_defaults[static_cast<std::size_t>(sig)], nullptr);
+    raise(sig);
 }
 
 void on_stop(int) {
@@ -66,24 +84,29 @@ void on_stop(int) {
     sigaddset(&stop, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &stop, nullptr);
     raise(SIGTSTP);
-    // Running again.
-    install_signal_handlers(g_fd);
-    if (g_modes_changed) tcsetattr(g_fd, TCSADRAIN, &g_line_modes);
-    g_repaint = 1;
+    // Running again: the session sets its modes again before it next reads.
+    install_signal_handlers(g_tty);
+    g_content_lost = 1;
+    g_resized = 1;
     errno = saved_errno;
 }
 
 void on_continue(int) {
-    g_repaint = 1;
+    g_content_lost = 1;
+    g_resized = 1;
 }
 void on_resize(int) {
     g_resized = 1;
 }
 
+bool ignored_from_start(int sig, struct sigaction* old) {
+    // A signal the program was started to ignore (nohup, a background job) stays ignored.
+    return sigaction(sig, nullptr, old) == 0 && old->sa_handler == SIG_IGN;
+}
+
 void handle(int sig, void (*handler)(int)) {
     struct sigaction old {};
-    // A signal the program was started to ignore (nohup, a background job) stays ignored.
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
+    if (ignored_from_start(sig, &old)) return;
     struct sigaction action {};
     action.sa_handler = handler;
     action.sa_mask = handled_signals();
@@ -91,78 +114,168 @@ void handle(int sig, void (*handler)(int)) {
     sigaction(sig, &action, nullptr);
 }
 
+void handle_crash(int sig) {
+    struct sigaction& old = g_crash_defaults[static_cast<std::size_t>(sig)];
+    if (ignored_from_start(sig, &old)) return;
+    struct sigaction action {};
+    action.sa_handler = on_crash;
+    action.sa_mask = handled_signals();
+    sigaction(sig, &action, nullptr);
+}
+
+// The program draws every key itself: no echo, no line editing by the terminal, and
+// CR kept apart from LF, so a pasted CR LF ends one line. Signals keys stay the user's.
+termios modes_for_keys(termios modes) {
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    modes.c_cc[VMIN] = 1;
+    modes.c_cc[VTIME] = 0;
+    return modes;
+}
+
+bool in_foreground() {
+    const pid_t group = tcgetpgrp(kKeys);
+    return group < 0 || group == getpgrp();
+}
+
+// Whatever the modes are when the program takes the terminal (at start, after a stop)
+// are the user's: a shell may have set them while the program was stopped.
+void take_modes() {
+    if (g_modes_ours) return;
+    termios now{};
+    if (tcgetattr(kKeys, &now) != 0) return;
+    const termios ours = modes_for_keys(now);
+    if (tcsetattr(kKeys, TCSANOW, &ours) != 0) return;
+    g_user_modes = now;
+    if (tcgetattr(kKeys, &g_our_modes) != 0) g_our_modes = ours;
+    g_modes_ours = 1;
+}
+
+// A program in the background that reads the terminal is stopped until it is brought
+// to the foreground; the shell's modes are not taken for the user's meanwhile.
+bool wait_for_foreground() {
+    if (in_foreground()) return true;
+    kill(0, SIGTTIN);
+    sigset_t pending;
+    sigpending(&pending);
+    // An orphaned group is never stopped and never given the terminal.
+    return sigismember(&pending, SIGCONT) == 1 || in_foreground();
+}
+
+// Lets the handled signals in while the terminal cannot take more output.
+bool wait_to_write(int fd) {
+    sigset_t open;
+    sigprocmask(SIG_SETMASK, nullptr, &open);
+    const sigset_t handled = handled_signals();
+    for (int s = 1; s < 32; ++s) {
+        if (sigismember(&handled, s) == 1) sigdelset(&open, s);
+    }
+    pollfd out{fd, POLLOUT, 0};
+    return ppoll(&out, 1, nullptr, &open) >= 0 || errno == EINTR;
+}
+
 }  // namespace
 
 int open_controlling() {
-    return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Non-blocking, so a signal handler's farewell never waits on a stopped terminal.
+    return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-Size size_of(int fd) {
-    winsize ws{};
-    if (ioctl(fd, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 25};
-    return {ws.ws_col, ws.ws_row};
-}
-
-void ensure_line_mode(int fd) {
-    termios modes{};
-    if (tcgetattr(fd, &modes) != 0) return;
-    g_saved_modes = modes;
-    g_line_modes = modes;
-    if ((modes.c_lflag & (ICANON | ECHO)) == (ICANON | ECHO)) return;
-    g_line_modes.c_lflag |= ICANON | ECHO | ECHOE | ECHOK;
-    if (tcsetattr(fd, TCSADRAIN, &g_line_modes) == 0) g_modes_changed = 1;
-}
-
-void restore_modes() {
-    if (g_modes_changed && g_fd >= 0) tcsetattr(g_fd, TCSADRAIN, &g_saved_modes);
-    g_modes_changed = 0;
-}
-
-bool echoes_control_as_caret(int fd) {
-    termios modes{};
-    return tcgetattr(fd, &modes) == 0 && (modes.c_lflag & ECHOCTL) != 0;
-}
-
-bool newline_returns(int fd) {
-    termios modes{};
-    return tcgetattr(fd, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
-}
-
-void set_farewell(std::string_view bytes) {
-    const std::size_t n = std::min(bytes.size(), g_farewell.size());
-    std::memcpy(g_farewell.data(), bytes.data(), n);
-    g_farewell_length = static_cast<sig_atomic_t>(n);
-}
-
-void install_signal_handlers(int fd) {
-    g_fd = fd;
+void install_signal_handlers(int tty) {
+    g_tty = tty;
     for (int s : kEndingSignals)
         handle(s, on_ending_signal);
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_continue);
     handle(SIGWINCH, on_resize);
+    for (int s : kCrashSignals)
+        handle_crash(s);
 }
 
-bool take_repaint_request() {
-    const bool asked = g_repaint != 0;
-    g_repaint = 0;
-    return asked;
+void restore_modes() {
+    if (g_modes_ours) tcsetattr(kKeys, TCSANOW, &g_user_modes);
+    g_modes_ours = 0;
 }
 
-bool take_resize_request() {
-    const bool asked = g_resized != 0;
+void end_by_hangup() {
+    restore_modes();
+    signal(SIGHUP, SIG_DFL);
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    sigprocmask(SIG_UNBLOCK, &hangup, nullptr);
+    raise(SIGHUP);
+    _exit(128 + SIGHUP);
+}
+
+Terminal::Terminal(int tty, bool keys) : tty_(tty), keys_(keys) {
+    if (!keys_) return;
+    SignalBlock block;
+    // From the start, so nothing typed while the first screen is drawn is echoed.
+    if (in_foreground()) take_modes();
+}
+
+TerminalPort::Read Terminal::read(char* buffer, std::size_t size, int timeout_ms) {
+    SignalBlock block;
+    if (g_content_lost || g_resized) return {Status::interrupted};
+    if (keys_) {
+        if (!wait_for_foreground()) return {Status::hung_up};
+        if (!in_foreground()) return {Status::interrupted};
+        take_modes();
+    }
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    const timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+    // The wait lets the handled signals in, and only the wait.
+    const int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &timeout, &block.previous());
+    if (ready < 0)
+        return errno == EINTR ? Read{Status::interrupted} : Read{Status::failed, 0, errno};
+    if (ready == 0) return {Status::timed_out};
+    const ssize_t n = ::read(STDIN_FILENO, buffer, size);
+    if (n > 0) return {Status::ready, static_cast<std::size_t>(n)};
+    if (n == 0) return {keys_ ? Status::hung_up : Status::ended};
+    if (errno == EINTR || errno == EAGAIN) return {Status::interrupted};
+    if (keys_ && errno == EIO) return {Status::hung_up};
+    return {Status::failed, 0, errno};
+}
+
+bool Terminal::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(tty_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EAGAIN) {
+            if (!wait_to_write(tty_)) return false;
+        } else if (n == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+Size Terminal::size() {
+    winsize ws{};
+    if (ioctl(tty_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 25};
+    return {ws.ws_col, ws.ws_row};
+}
+
+TerminalPort::Events Terminal::take_events() {
+    SignalBlock block;
+    Events e{g_resized != 0, g_content_lost != 0};
     g_resized = 0;
-    return asked;
+    g_content_lost = 0;
+    return e;
+}
+
+void Terminal::set_farewell(std::string_view bytes) {
+    SignalBlock block;
+    const std::size_t n = std::min(bytes.size(), g_farewell.size());
+    std::memcpy(g_farewell.data(), bytes.data(), n);
+    g_farewell_length = static_cast<sig_atomic_t>(n);
+}
+
+bool Terminal::newline_returns() const {
+    termios modes{};
+    return tcgetattr(tty_, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
 }
 
 SignalBlock::SignalBlock() {

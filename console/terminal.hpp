@@ -1,5 +1,5 @@
-// The controlling terminal: opening it, writing to it, its size and modes, and the
-// signals after which it must still be usable.
+// The controlling terminal: its modes while the program reads keys itself, the signals
+// after which it must still be usable, and the waits for input and output.
 #pragma once
 
 #include <signal.h>
@@ -7,35 +7,42 @@
 
 #include <string_view>
 
+#include "terminal_port.hpp"
+
 namespace console::terminal {
 
-struct Size {
-    int columns = 0;
-    int rows = 0;
-};
-
-// The controlling terminal for reading and writing, or -1 where there is none.
+// The controlling terminal for writing, or -1 where there is none.
 int open_controlling();
-// Writes all of `bytes`; false once the terminal is gone.
-bool write_all(int fd, std::string_view bytes);
-Size size_of(int fd);
 
-// Line editing and echo as the host gives them: canonical mode with echo. Remembers
-// the modes it found, so restore() can put them back.
-void ensure_line_mode(int fd);
+// Signals that end the program (interrupt, terminate, hang-up, quit) and crashes leave
+// the terminal usable first: the farewell, the user's modes. A stop restores the
+// terminal before it; a continue or a new size is an event for the session.
+void install_signal_handlers(int tty);
+
+// Ends the program as a hang-up signal does, for a terminal that went away.
+[[noreturn]] void end_by_hangup();
+
+// The user's modes back, at the program's end; nothing if they were never changed.
 void restore_modes();
-bool echoes_control_as_caret(int fd);
-bool newline_returns(int fd);
 
-// What a signal that ends or stops the program sends the terminal first. Set it with
-// the handled signals blocked (a SignalBlock), so a handler never sees half of it.
-void set_farewell(std::string_view bytes);
-// Interrupt, terminate, hang-up and quit end the program by their signal once the
-// terminal is restored; a stop restores it first; a continue or a new size asks for a
-// repaint.
-void install_signal_handlers(int fd);
-bool take_repaint_request();
-bool take_resize_request();
+// The controlling terminal as a session's port. With `keys` the keys are read from
+// standard input, a terminal, in the modes the line editor needs; else standard input
+// is a file or pipe, read as it comes.
+class Terminal final : public TerminalPort {
+  public:
+    Terminal(int tty, bool keys);
+    Read read(char* buffer, std::size_t size, int timeout_ms) override;
+    bool write(std::string_view bytes) override;
+    Size size() override;
+    Events take_events() override;
+    void set_farewell(std::string_view bytes) override;
+    // Whether the terminal's output turns LF into CR LF.
+    bool newline_returns() const;
+
+  private:
+    int tty_;
+    bool keys_;
+};
 
 // Holds the handled signals back while the terminal and the farewell are changed.
 class SignalBlock {

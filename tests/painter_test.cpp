@@ -6,10 +6,11 @@
 #include <random>
 #include <string>
 
-#include "console/echo.hpp"
+#include "console/line_editor.hpp"
 #include "console/painter.hpp"
 #include "console/screen.hpp"
 #include "menu_screen.hpp"
+#include "model_on_screen.hpp"
 #include "vterm_screen.hpp"
 
 using console::Cell;
@@ -21,23 +22,6 @@ using console::TerminalProfile;
 
 namespace {
 
-constexpr std::array<int, 8> kAnsiOfPc = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr std::array<std::uint32_t, 16> kVga = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-
-ShownColour expected_colour(Colours colours, int pc) {
-    ShownColour c;
-    if (colours == Colours::truecolor) {
-        c.kind = ShownColour::Kind::rgb;
-        c.rgb = kVga[static_cast<std::size_t>(pc)];
-    } else {
-        c.kind = ShownColour::Kind::indexed;
-        c.index = kAnsiOfPc[static_cast<std::size_t>(pc & 7)] + (pc & 8);
-    }
-    return c;
-}
-
 TerminalProfile profile(Colours colours, Charset charset = Charset::utf8) {
     TerminalProfile p;
     p.colours = colours;
@@ -45,28 +29,9 @@ TerminalProfile profile(Colours colours, Charset charset = Charset::utf8) {
     return p;
 }
 
-// Compares the emulator with the model over the rows `top` onwards that fit.
 void expect_shows(const VtermScreen& vt, const Screen& screen, Colours colours, int columns = 80,
                   int rows = 25, int top = 0) {
-    for (int row = 0; row < rows && top + row < console::kRows; ++row) {
-        for (int column = 0; column < columns && column < console::kColumns; ++column) {
-            const Cell& want = screen.cell(column, top + row);
-            const ShownCell got = vt.cell(column, row);
-            ASSERT_EQ(static_cast<std::uint32_t>(got.glyph), static_cast<std::uint32_t>(want.glyph))
-                << "glyph at column " << column + 1 << ", row " << top + row + 1;
-            if (colours == Colours::none) continue;
-            EXPECT_EQ(got.background,
-                      expected_colour(colours, console::background_of(want.attribute)))
-                << "background at column " << column + 1 << ", row " << top + row + 1;
-            if (want.blank()) continue;
-            EXPECT_EQ(got.foreground,
-                      expected_colour(colours, console::foreground_of(want.attribute)))
-                << "foreground at column " << column + 1 << ", row " << top + row + 1;
-            EXPECT_EQ(got.blink, console::blinks(want.attribute));
-        }
-    }
-    EXPECT_EQ(vt.cursor_column(), std::min(screen.cursor().column, columns - 1));
-    EXPECT_EQ(vt.cursor_row(), screen.cursor().row - top);
+    ASSERT_EQ(difference(vt, screen, colours, columns, rows, top), "");
 }
 
 bool has_colour_sequence(const std::string& bytes) {
@@ -81,6 +46,8 @@ bool has_colour_sequence(const std::string& bytes) {
     return false;
 }
 
+const std::string kLong(70, 'L');
+
 class EveryColourMode : public ::testing::TestWithParam<Colours> {};
 
 TEST_P(EveryColourMode, MenuShowsAsTheModelHoldsIt) {
@@ -88,7 +55,7 @@ TEST_P(EveryColourMode, MenuShowsAsTheModelHoldsIt) {
     draw_menu_screen(screen);
     Painter painter(profile(GetParam()));
     VtermScreen vt(80, 25);
-    const std::string bytes = painter.update(screen, true);
+    const std::string bytes = painter.update(screen);
     vt.feed(bytes);
     expect_shows(vt, screen, GetParam());
     EXPECT_EQ(vt.row_text(7), "                1. Create Actual KOVA.CFG File");
@@ -137,25 +104,29 @@ TEST_P(EveryColourMode, RandomOperationsStayInStep) {
                 }
             }
             if (pick(10) != 0) continue;
-            const bool for_echo = pick(2) == 0;
-            vt.feed(painter.update(screen, for_echo));
+            vt.feed(painter.update(screen));
             ASSERT_NO_FATAL_FAILURE(expect_shows(vt, screen, GetParam()));
-            if (!for_echo) continue;
-            // Long lines reach the last column, where the PC and a terminal wrap apart.
-            const int kind = pick(4);
-            const std::string typed = kind == 0
-                                          ? std::string(static_cast<std::size_t>(pick(100)), 'w')
-                                      : kind == 1 ? "\x01x\ty"
-                                                  : "ab\xC3\xA9 " + std::to_string(step);
-            const console::EchoText echo = console::echo_text(typed, Charset::utf8, true);
-            std::string shown;
-            for (char32_t g : echo.glyphs)
-                console::append_utf8(shown, g);
-            vt.feed(shown + "\r\n");
-            const console::Position at = screen.cursor();
-            screen.echo(echo.glyphs, true, screen.cell(at.column, at.row).attribute);
-            painter.note_echo(echo, true);
-            vt.feed(painter.update(screen, false));
+            if (pick(2) != 0) continue;
+            // An answer typed and edited at the cursor: wide characters and marks, wraps
+            // at the last column, scrolls at the last row.
+            console::LineEditor editor(screen, true, false);
+            editor.begin();
+            for (int key = pick(12); key > 0; --key) {
+                const std::string_view pieces[] = {"ab", "\xE6\x9D\xB1", "e\xCC\x81", "w w",
+                                                   std::string_view(kLong)};
+                switch (pick(6)) {
+                    case 0:
+                        editor.press(console::Key::left);
+                        break;
+                    case 1:
+                        editor.press(console::Key::backspace);
+                        break;
+                    default:
+                        editor.press(console::Key::text, pieces[pick(5)]);
+                }
+            }
+            if (pick(2) == 0) editor.press(console::Key::enter);
+            vt.feed(painter.update(screen));
             ASSERT_NO_FATAL_FAILURE(expect_shows(vt, screen, GetParam()));
         }
     }
@@ -169,11 +140,11 @@ TEST(Painter, SendsNothingWhenNothingChangedAndLittleForOneCell) {
     draw_menu_screen(screen);
     Painter painter(profile(Colours::ansi16));
     VtermScreen vt(80, 25);
-    vt.feed(painter.update(screen, false));
-    EXPECT_EQ(painter.update(screen, false), "");
+    vt.feed(painter.update(screen));
+    EXPECT_EQ(painter.update(screen), "");
     screen.move_cursor(5, 12);
     screen.write("Q");
-    const std::string bytes = painter.update(screen, false);
+    const std::string bytes = painter.update(screen);
     EXPECT_LT(bytes.size(), 20u);
     vt.feed(bytes);
     expect_shows(vt, screen, Colours::ansi16);
@@ -189,7 +160,7 @@ TEST(Painter, ControlGlyphsNeverReachTheTerminalAsControls) {
     controls.push_back('\x7F');
     screen.write(controls);
     Painter painter(profile(Colours::ansi16));
-    const std::string bytes = painter.update(screen, false);
+    const std::string bytes = painter.update(screen);
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         const auto b = static_cast<unsigned char>(bytes[at]);
         if (b == 0x1B || b == '\r' || b == '\n') continue;
@@ -207,9 +178,9 @@ TEST(Painter, CharsetsOfOtherTerminals) {
     Screen screen;
     screen.clear();
     screen.write("\xDA\xC4\xBF\xB3\x82");
-    const std::string cp437 = Painter(profile(Colours::none, Charset::cp437)).update(screen, false);
+    const std::string cp437 = Painter(profile(Colours::none, Charset::cp437)).update(screen);
     EXPECT_NE(cp437.find("\xDA\xC4\xBF\xB3\x82"), std::string::npos);
-    const std::string ascii = Painter(profile(Colours::none, Charset::ascii)).update(screen, false);
+    const std::string ascii = Painter(profile(Colours::none, Charset::ascii)).update(screen);
     EXPECT_NE(ascii.find("+-+|?"), std::string::npos);
 }
 
@@ -220,26 +191,32 @@ TEST(Painter, TypedTextSurvivesARepaint) {
     screen.write("? ");
     Painter painter(profile(Colours::ansi16));
     VtermScreen vt(80, 25);
-    vt.feed(painter.update(screen, true));
-    const console::EchoText echo = console::echo_text("\xC3\xA9\xC3\x9F", Charset::utf8, true);
-    screen.echo(echo.glyphs, true, screen.cell(2, 0).attribute);
-    painter.note_echo(echo, true);
+    vt.feed(painter.update(screen));
+    console::LineEditor editor(screen, true, false);
+    editor.begin();
+    editor.press(console::Key::text,
+                 "\xC3\xA9\xC3\x9F\xE6\x9D\xB1"
+                 "e\xCC\x81");
     painter.invalidate();
     VtermScreen fresh(80, 25);
-    fresh.feed(painter.update(screen, false));
+    fresh.feed(painter.update(screen));
     expect_shows(fresh, screen, Colours::ansi16);
-    EXPECT_EQ(fresh.row_text(0), "? \u00E9\u00DF");
+    EXPECT_EQ(fresh.row_text(0), "? \u00E9\u00DF\u6771e\u0301");
 }
 
-TEST(Painter, TypedTextShowsAsTypedOnAnAsciiLocaleToo) {
+// In a locale of another 8-bit character set the typed bytes are that set's characters:
+// the terminal gets them back as typed, never as UTF-8 or a stand-in.
+TEST(Painter, TypedBytesOfAnotherCharacterSetGoBackAsTyped) {
     Screen screen;
     screen.clear();
     Painter painter(profile(Colours::none, Charset::ascii));
-    painter.update(screen, true);
-    const console::EchoText echo = console::echo_text("\xC3\xA9t\xC3\xA9", Charset::ascii, true);
-    screen.echo(echo.glyphs, true, screen.attribute());
-    painter.invalidate();  // a repaint sends it all again
-    EXPECT_NE(painter.update(screen, false).find("\xC3\xA9t\xC3\xA9"), std::string::npos);
+    painter.update(screen);
+    console::LineEditor editor(screen, false, false);
+    editor.begin();
+    editor.press(console::Key::text, "\xE9t\xE9");
+    EXPECT_NE(painter.update(screen).find("\xE9t\xE9"), std::string::npos);
+    painter.invalidate();  // a repaint sends them again as they are
+    EXPECT_NE(painter.update(screen).find("\xE9t\xE9"), std::string::npos);
 }
 
 TEST(Painter, DumbTerminalGetsPlainTextOnly) {
@@ -249,10 +226,10 @@ TEST(Painter, DumbTerminalGetsPlainTextOnly) {
     dumb.escapes = false;
     dumb.colours = Colours::none;
     Painter painter(dumb);
-    std::string bytes = painter.update(screen, true);
+    std::string bytes = painter.update(screen);
     screen.clear();
     screen.write_unattributed("Returning To Your Environment\n");
-    bytes += painter.update(screen, false);
+    bytes += painter.update(screen);
     bytes += painter.farewell();
     EXPECT_EQ(bytes.find('\x1b'), std::string::npos);
     EXPECT_NE(bytes.find("3. Exit To Your Environment\r\n"), std::string::npos);
@@ -266,7 +243,7 @@ TEST(Painter, LargerTerminalShowsTheScreenAtItsTopLeft) {
     Painter painter(profile(Colours::ansi16), 120, 40);
     VtermScreen vt(120, 40);
     vt.feed("some old text far right and below" + std::string(100, 'x'));
-    vt.feed(painter.update(screen, false));
+    vt.feed(painter.update(screen));
     expect_shows(vt, screen, Colours::ansi16, 80, 25);
     for (int row = 0; row < 40; ++row) {
         for (int column = row < 25 ? 80 : 0; column < 120; ++column) {
@@ -282,47 +259,37 @@ TEST(Painter, SmallerTerminalFollowsTheCursorRow) {
     screen.write("bottom row text");
     Painter painter(profile(Colours::ansi16), 60, 20);
     VtermScreen vt(60, 20);
-    vt.feed(painter.update(screen, false));
+    vt.feed(painter.update(screen));
     ASSERT_EQ(vt.cursor_row(), 19);
     EXPECT_EQ(vt.row_text(19), "bottom row text");
     expect_shows(vt, screen, Colours::ansi16, 60, 20, 5);
     // Back at the top, the top shows again.
     screen.move_cursor(1, 1);
-    vt.feed(painter.update(screen, false));
+    vt.feed(painter.update(screen));
     expect_shows(vt, screen, Colours::ansi16, 60, 20, 0);
 }
 
-// An 80x24 terminal, as xterm starts: a short answer is followed, not repainted.
-TEST(Painter, EchoOnATerminalOfAnotherSizeIsFollowedWhileItStaysInView) {
-    const struct {
-        const char* name;
-        int columns, rows;
-        std::string typed;
-        bool small_update;
-    } cases[] = {
-        {"80x24, a short answer", 80, 24, "a short answer", true},
-        {"120x40, a short answer", 120, 40, "a short answer", true},
-        {"120x40, an answer past column 80", 120, 40, std::string(70, 'w'), false},
-        {"80x24, an answer that wraps", 80, 24, std::string(70, 'w'), false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+// An 80x24 terminal, as xterm starts, or a larger one: a typed key costs a few bytes,
+// never a repaint.
+TEST(Painter, TypingOnATerminalOfAnotherSizeSendsOnlyTheKey) {
+    for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{120, 40}}) {
+        SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
         Screen screen;
         draw_menu_screen(screen);
-        Painter painter(profile(Colours::ansi16), c.columns, c.rows);
-        VtermScreen vt(c.columns, c.rows);
-        vt.feed(painter.update(screen, true));
-        const console::EchoText echo = console::echo_text(c.typed, Charset::utf8, true);
-        std::string shown;
-        for (char32_t g : echo.glyphs)
-            console::append_utf8(shown, g);
-        vt.feed(shown + "\r\n");
-        screen.echo(echo.glyphs, true, screen.cell(17, 19).attribute);
-        painter.note_echo(echo, true);
-        const std::string after = painter.update(screen, false);
-        vt.feed(after);
-        expect_shows(vt, screen, Colours::ansi16, std::min(c.columns, 80), std::min(c.rows, 25));
-        EXPECT_EQ(after.size() < 20, c.small_update) << after.size() << " bytes";
+        Painter painter(profile(Colours::ansi16), columns, rows);
+        VtermScreen vt(columns, rows);
+        vt.feed(painter.update(screen));
+        console::LineEditor editor(screen, true, false);
+        editor.begin();
+        for (char c : std::string("a short answer")) {
+            editor.press(console::Key::text, std::string(1, c));
+            const std::string bytes = painter.update(screen);
+            EXPECT_LE(bytes.size(), 2u) << "after " << c;
+            vt.feed(bytes);
+        }
+        editor.press(console::Key::enter);
+        vt.feed(painter.update(screen));
+        expect_shows(vt, screen, Colours::ansi16, std::min(columns, 80), std::min(rows, 25));
     }
 }
 
@@ -333,7 +300,7 @@ TEST(Painter, FarewellResetsColoursAndStandsBelowTheLastText) {
     screen.write_unattributed("Returning To Your Environment\n");
     Painter painter(profile(Colours::ansi16));
     VtermScreen vt(80, 25);
-    vt.feed(painter.update(screen, false));
+    vt.feed(painter.update(screen));
     vt.feed(painter.farewell() + "after");
     EXPECT_EQ(vt.row_text(0), "Returning To Your Environment");
     EXPECT_EQ(vt.row_text(1), "after");
@@ -349,7 +316,7 @@ TEST(Painter, FarewellScrollsWhenTheLastRowHoldsText) {
     screen.move_cursor(1, 1);
     Painter painter(profile(Colours::ansi16));
     VtermScreen vt(80, 25);
-    vt.feed(painter.update(screen, false));
+    vt.feed(painter.update(screen));
     vt.feed(painter.farewell() + "after");
     EXPECT_EQ(vt.row_text(23), "last");
     EXPECT_EQ(vt.row_text(24), "after");

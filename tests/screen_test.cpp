@@ -123,31 +123,4 @@ TEST(Screen, StandardOutputKeepsTheCellsAttributeAndSendsLfAsCrLf) {
     EXPECT_EQ(s.cursor(), (Position{2, 1}));
 }
 
-TEST(Screen, EchoOnThePcKeepsCellAttributesAndWrapsAtOnce) {
-    Screen s;
-    s.set_background(1);
-    s.clear();
-    s.move_cursor(1, 2);
-    const std::u32string eighty(80, U'e');
-    s.echo(eighty, true, 0x07);
-    // A full row, then Enter: the wrap came first, so the line end goes one row further.
-    EXPECT_EQ(s.cursor(), (Position{0, 3}));
-    EXPECT_EQ(s.cell(79, 1).glyph, U'e');
-    EXPECT_EQ(s.cell(79, 1).attribute, 0x17);
-    EXPECT_TRUE(s.cell(79, 1).typed);
-    EXPECT_EQ(s.cell(0, 2).glyph, U' ');
-}
-
-TEST(CellGrid, EchoOnATerminalTakesItsColoursAndWrapsLate) {
-    console::CellGrid g;
-    g.set_cursor({0, 1});
-    g.echo(std::u32string(80, U'e'), true, 0x4E, console::EchoView::terminal);
-    EXPECT_EQ(g.cursor(), (Position{0, 2}));
-    EXPECT_EQ(g.at(79, 1).attribute, 0x4E);
-    g.set_cursor({78, 24});
-    EXPECT_EQ(g.echo(U"abc", true, 0x10, console::EchoView::terminal), 2);  // wrap, then line end
-    EXPECT_EQ(g.at(0, 23).glyph, U'c');
-    EXPECT_EQ(g.at(0, 24).attribute, 0x10);  // the new bottom row in the echo's colours
-}
-
 }  // namespace

@@ -382,25 +382,4 @@ TEST(DialoguesInTmux, AFullDiskAsksNothing) {
     }
 }
 
-// Typed control bytes reach the file as typed, but the screen shows them as ^X text:
-// nothing typed can change the terminal's colours or move its cursor.
-TEST(DialoguesInTmux, TypedEscapeSequencesAreTextOnTheScreen) {
-    TmuxSession tmux(program(), terminal_environment());
-    ASSERT_TRUE(tmux.wait_for(menu_shown));
-    answer(tmux, "2");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Enter your conference number      ?"));
-    answer(tmux, "\x1b[31mred\x1b[2J");
-    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number?"));
-    const auto s = tmux.snapshot();
-    EXPECT_EQ(s->row_text(0), "Enter your conference number      ? ^[[31mred^[[2J");
-    EXPECT_EQ(foreground(*s, 40, 1), kLightRed);  // the cells' own colour, not SGR 31's red
-    for (int k = 0; k < 4; ++k)
-        answer(tmux, "");
-    ASSERT_TRUE(tmux.wait_for(menu_shown));
-    answer(tmux, "3");
-    EXPECT_EQ(tmux.exit_status(), 0);
-    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
-    EXPECT_EQ(file.substr(0, 28), "\r\nCONF      = \x1b[31mred\x1b[2J\r\n");
-}
-
 }  // namespace

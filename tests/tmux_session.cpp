@@ -57,11 +57,11 @@ std::map<std::string, std::string> terminal_environment() {
 }
 
 int foreground(const VtermScreen& s, int column, int row) {
-    return s.cell(column - 1, row - 1).foreground.index;
+    return ansi_index(s.cell(column - 1, row - 1).foreground.index);  // its own inverse
 }
 
 int background(const VtermScreen& s, int column, int row) {
-    return s.cell(column - 1, row - 1).background.index;
+    return ansi_index(s.cell(column - 1, row - 1).background.index);
 }
 
 bool menu_shown(const VtermScreen& s) {

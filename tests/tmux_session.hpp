@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "console/colours.hpp"
 #include "vterm_screen.hpp"
 
 class TmuxSession {
@@ -57,18 +58,12 @@ std::string program();
 // A UTF-8 terminal with 16 colours.
 std::map<std::string, std::string> terminal_environment();
 
-// PC colours as the emulator reports the 16-colour SGR codes (ANSI order).
-constexpr int kBlack = 0;
-constexpr int kBlue = 4;
-constexpr int kLightGrey = 7;
-constexpr int kLightRed = 9;
-constexpr int kLightBlue = 12;
-constexpr int kYellow = 11;
-constexpr int kWhite = 15;
+using namespace console::colour;
 
 inline const std::string kPrompt = "ENTER A NUMBER ->";
 
-// Colours at a place counted from 1, as the screen's texts count.
+// The PC colours at a place counted from 1, as the screen's texts count, read from the
+// 16 colours the terminal shows.
 int foreground(const VtermScreen& s, int column, int row);
 int background(const VtermScreen& s, int column, int row);
 bool menu_shown(const VtermScreen& s);

@@ -54,7 +54,7 @@ TEST(InTmux, FirstMenuAndTheEchoOfTheChoice) {
     // The echo takes the colours of the cells it lands on (cleared light grey), not the
     // current colour (light red, set last).
     EXPECT_EQ(tmux.snapshot()->cell(17, 19).glyph, U'7');
-    EXPECT_EQ(tmux.snapshot()->cell(17, 19).foreground.index, 7);
+    EXPECT_EQ(foreground(*tmux.snapshot(), 18, 20), kLightGrey);
     tmux.key("Enter");
     tmux.type("3");
     tmux.key("Enter");
@@ -70,7 +70,7 @@ TEST(InTmux, UnknownChoicesDrawTheMenuAgainOnTheSameBackground) {
         tmux.key("Enter");
         // The new pass clears in light red: the prompt, written without colour, shows so.
         ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
-            return menu_shown(s) && s.cell(0, 19).foreground.index == kLightRed;
+            return menu_shown(s) && foreground(s, 1, 20) == kLightRed;
         }));
         const auto s = tmux.snapshot();
         expect_menu(*s, kBlack);
@@ -99,8 +99,9 @@ TEST(InTmux, ChoiceThreeOrTheEndOfInputSaysFarewellAndLeavesDefaultColours) {
         EXPECT_EQ(s->row_text(0), "Returning To Your Environment");
         for (int row = 2; row < 25; ++row)
             EXPECT_EQ(s->row_text(row), "") << "row " << row + 1;
-        EXPECT_EQ(s->cell(0, 0).foreground.index, kLightRed);  // cleared in light red
-        EXPECT_EQ(s->cell(0, 0).background.index, kBlack);
+        EXPECT_EQ(foreground(*s, 1, 1), kLightRed);  // cleared in light red
+        // Black is left to the terminal's own background, so no black block stays.
+        EXPECT_EQ(s->cell(0, 0).background.kind, ShownColour::Kind::default_colour);
         EXPECT_EQ(s->cell(0, 1).foreground.kind, ShownColour::Kind::default_colour);
         EXPECT_EQ(s->cell(0, 1).background.kind, ShownColour::Kind::default_colour);
     }
@@ -183,9 +184,8 @@ TEST(InTmux, TypedTextOtherThanAsciiStaysAsTyped) {
     tmux.type("éß");
     tmux.key("Enter");
     // After the next menu's repaint the old echo is gone and nothing is garbled.
-    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
-        return menu_shown(s) && s.cell(0, 19).foreground.index == kLightRed;
-    }));
+    ASSERT_TRUE(tmux.wait_for(
+        [](const VtermScreen& s) { return menu_shown(s) && foreground(s, 1, 20) == kLightRed; }));
     tmux.type("éß");
     ASSERT_TRUE(tmux.wait_for_row(19, kPrompt + "éß"));
     tmux.key("Enter");
@@ -245,7 +245,7 @@ TEST(InTmux, StopAndContinueRepaintsTheScreen) {
     {
         // The shell's lines stand below the menu, in the terminal's own colours.
         const auto s = tmux.snapshot();
-        EXPECT_EQ(s->row_text(19), kPrompt + "^Z");
+        EXPECT_EQ(s->row_text(19), kPrompt);  // the terminal echoes nothing of its own
         EXPECT_EQ(s->cell(0, stopped_row).foreground.kind, ShownColour::Kind::default_colour);
         EXPECT_EQ(s->cell(0, stopped_row).background.kind, ShownColour::Kind::default_colour);
     }

@@ -2,7 +2,7 @@
 
 #include <vterm.h>
 
-#include "console/echo.hpp"
+#include "console/utf8.hpp"
 
 namespace {
 
@@ -40,6 +40,11 @@ ShownCell VtermScreen::cell(int column, int row) const {
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
     ShownCell out;
     out.glyph = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
+    // The right half of a wide character holds no marks of its own: what follows its
+    // first slot is left over from before.
+    const bool holds_marks = c.chars[0] != 0 && out.glyph != kWideRightHalf;
+    out.mark = holds_marks ? static_cast<char32_t>(c.chars[1]) : 0;
+    out.width = c.width;
     out.foreground = shown(c.fg, true);
     out.background = shown(c.bg, false);
     out.blink = c.attrs.blink != 0;
@@ -65,9 +70,11 @@ std::string VtermScreen::row_text(int row) const {
     std::string out;
     std::size_t kept = 0;
     for (int column = 0; column < columns; ++column) {
-        const char32_t g = cell(column, row).glyph;
-        console::append_utf8(out, g);
-        if (g != U' ') kept = out.size();
+        const ShownCell shown = cell(column, row);
+        if (shown.glyph == kWideRightHalf) continue;
+        console::append_utf8(out, shown.glyph);
+        if (shown.mark != 0) console::append_utf8(out, shown.mark);
+        if (shown.glyph != U' ') kept = out.size();
     }
     out.resize(kept);
     return out;

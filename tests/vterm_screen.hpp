@@ -16,8 +16,13 @@ struct ShownColour {
     bool operator==(const ShownColour&) const = default;
 };
 
+// What the emulator holds in the right half of a character two columns wide.
+constexpr char32_t kWideRightHalf = 0xFFFFFFFF;
+
 struct ShownCell {
     char32_t glyph = U' ';
+    char32_t mark = 0;  // the first combining mark on the glyph
+    int width = 1;
     ShownColour foreground;
     ShownColour background;
     bool blink = false;

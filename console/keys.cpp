@@ -1,0 +1,195 @@
+// The bytes terminals send for keys (xterm, VTE, tmux, rxvt, the Linux console):
+//   control bytes    ^A Home  ^B Left  ^D Delete/end  ^E End  ^F Right  ^H and DEL
+//                    Backspace  ^K kill to end  ^L repaint  CR and LF Enter  ^N/^P
+//                    history  ^U kill to start  ^W kill word  ^Z end of input
+//   ESC alone        Escape (clears the line)
+//   ESC b, ESC f     Alt-B, Alt-F: a word left, right; any other ESC x is ignored
+//   CSI A B C D      Up Down Right Left, also as ESC O A ... (application mode)
+//   CSI H F, SS3 H F Home End (xterm)
+//   CSI 1;5C 1;5D    Ctrl-Right, Ctrl-Left (also the Alt modifier 3, which some
+//                    terminals send for Alt-Right/Left)
+//   CSI n ~          1/7 Home, 2 Insert, 3 Delete, 4/8 End (vt220, rxvt, Linux);
+//                    200/201 the start and end of a bracketed paste; 5, 6, 11-34
+//                    PgUp, PgDn and the F-keys, ignored
+//   CSI [ x          the Linux console's F1-F5, ignored
+//   CSI M b x y      an X10 mouse report (three raw bytes), ignored
+//   ESC ] ... BEL/ST ESC P ... ST: strings (colour answers and the like), ignored
+// Any other CSI sequence is read to its final byte and ignored; so is any SS3 key.
+#include "keys.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+namespace console {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+struct ControlKey {
+    char byte;
+    Key key;
+};
+
+constexpr std::array<ControlKey, 16> kControlKeys = {{
+    {'\x01', Key::home},
+    {'\x02', Key::left},
+    {'\x04', Key::delete_or_end},
+    {'\x05', Key::end},
+    {'\x06', Key::right},
+    {'\x08', Key::backspace},
+    {'\x0b', Key::kill_to_end},
+    {'\x0c', Key::repaint},
+    {'\r', Key::enter},
+    {'\n', Key::enter},
+    {'\x0e', Key::history_forward},
+    {'\x10', Key::history_back},
+    {'\x15', Key::kill_to_start},
+    {'\x17', Key::kill_word_back},
+    {'\x1a', Key::end_of_input},
+    {'\x7f', Key::backspace},
+}};
+
+Key control_key(char byte) {
+    for (const ControlKey& c : kControlKeys) {
+        if (c.byte == byte) return c.key;
+    }
+    return Key::ignored;
+}
+
+// The final byte of a cursor key, alike in CSI and SS3 form.
+Key cursor_key(char final) {
+    switch (final) {
+        case 'A':
+            return Key::history_back;
+        case 'B':
+            return Key::history_forward;
+        case 'C':
+            return Key::right;
+        case 'D':
+            return Key::left;
+        case 'H':
+            return Key::home;
+        case 'F':
+            return Key::end;
+        default:
+            return Key::ignored;
+    }
+}
+
+Key tilde_key(int number) {
+    switch (number) {
+        case 1:
+        case 7:
+            return Key::home;
+        case 2:
+            return Key::toggle_overwrite;
+        case 3:
+            return Key::delete_forward;
+        case 4:
+        case 8:
+            return Key::end;
+        case 200:
+            return Key::paste_start;
+        case 201:
+            return Key::paste_end;
+        default:
+            return Key::ignored;
+    }
+}
+
+bool is_final_byte(char c) {
+    return c >= 0x40 && c <= 0x7e;
+}
+
+// ESC [ parameters intermediates final, from `bytes[2]` on.
+KeyPress csi_key(std::string_view bytes) {
+    if (bytes.size() < 3) return {};
+    if (bytes[2] == '[') return bytes.size() < 4 ? KeyPress{} : KeyPress{Key::ignored, 4};
+    if (bytes[2] == 'M') return bytes.size() < 6 ? KeyPress{} : KeyPress{Key::ignored, 6};
+    int numbers[2] = {0, 0};
+    int count = 0;
+    std::size_t at = 2;
+    for (; at < bytes.size() && !is_final_byte(bytes[at]); ++at) {
+        const char c = bytes[at];
+        if (c >= '0' && c <= '9' && count < 2) {
+            numbers[count] = std::min(numbers[count] * 10 + (c - '0'), 100000);
+        } else if (c == ';') {
+            ++count;
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == kEsc) {
+            // Not a sequence after all: what was read of it is dropped.
+            return {Key::ignored, at};
+        }
+    }
+    if (at == bytes.size()) return {};
+    const std::size_t length = at + 1;
+    const char final = bytes[at];
+    if (final == '~') return {count == 0 ? tilde_key(numbers[0]) : Key::ignored, length};
+    const Key key = cursor_key(final);
+    if (count == 0) return {key, length};
+    const int modifier = numbers[1];
+    if (numbers[0] == 1 && (modifier == 5 || modifier == 3)) {
+        if (key == Key::left) return {Key::word_left, length};
+        if (key == Key::right) return {Key::word_right, length};
+    }
+    return {Key::ignored, length};
+}
+
+// ESC ] or ESC P: a string ended by BEL or by ESC backslash.
+KeyPress string_sequence(std::string_view bytes) {
+    for (std::size_t at = 2; at < bytes.size(); ++at) {
+        if (bytes[at] == '\x07') return {Key::ignored, at + 1};
+        if (bytes[at] == kEsc) {
+            if (at + 1 == bytes.size()) return {};
+            return {Key::ignored, bytes[at + 1] == '\\' ? at + 2 : at};
+        }
+    }
+    return {};
+}
+
+KeyPress escape_key(std::string_view bytes) {
+    if (bytes.size() < 2) return {};
+    switch (bytes[1]) {
+        case '[':
+            return csi_key(bytes);
+        case 'O':
+            return bytes.size() < 3 ? KeyPress{} : KeyPress{cursor_key(bytes[2]), 3};
+        case ']':
+        case 'P':
+            return string_sequence(bytes);
+        case 'b':
+        case 'B':
+            return {Key::word_left, 2};
+        case 'f':
+        case 'F':
+            return {Key::word_right, 2};
+        case kEsc:
+            return {Key::clear_line, 1};  // the first of two Escapes stands alone
+        default:
+            return {Key::ignored, 2};  // Alt and a key
+    }
+}
+
+}  // namespace
+
+KeyPress next_key(std::string_view bytes, bool complete) {
+    const char first = bytes[0];
+    if (first == kEsc) {
+        const KeyPress press = escape_key(bytes);
+        if (press.length > 0 || !complete) return press;
+        // Cut short with nothing more to come: a lone Esc, or a sequence dropped whole.
+        return bytes.size() == 1 ? KeyPress{Key::clear_line, 1}
+                                 : KeyPress{Key::ignored, bytes.size()};
+    }
+    const auto byte = static_cast<std::uint8_t>(first);
+    if (byte < 0x20 || byte == 0x7f) return {control_key(first), 1};
+    std::size_t length = 1;
+    while (length < bytes.size()) {
+        const auto b = static_cast<std::uint8_t>(bytes[length]);
+        if (b < 0x20 || b == 0x7f) break;
+        ++length;
+    }
+    return {Key::text, length};
+}
+
+}  // namespace console

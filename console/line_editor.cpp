@@ -1,0 +1,323 @@
+#include "line_editor.hpp"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "cp437.hpp"
+#include "utf8.hpp"
+
+namespace console {
+namespace {
+
+// Enough to walk back through a long session's answers; the oldest go first.
+constexpr std::size_t kHistoryBound = 500;
+
+bool is_word_byte(char c) {
+    const auto b = static_cast<std::uint8_t>(c);
+    return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+}  // namespace
+
+LineEditor::LineEditor(Screen& screen, bool utf8, bool cp437)
+    : screen_(screen), utf8_(utf8), cp437_(cp437) {}
+
+void LineEditor::begin() {
+    const Position p = screen_.cursor();
+    start_ = p.row * kColumns + p.column;
+    under_.clear();
+    drawn_ = 0;
+    text_.clear();
+    at_ = 0;
+    history_at_ = history_.size();
+    draft_.clear();
+}
+
+std::vector<LineEditor::Unit> LineEditor::units() const {
+    std::vector<Unit> out;
+    for (std::size_t at = 0; at < text_.size();) {
+        Unit u{at, at + 1, Cell{}, 1};
+        const auto byte = static_cast<std::uint8_t>(text_[at]);
+        if (byte < 0x80 || !utf8_) {
+            u.cell.glyph = byte < 0x80 || !cp437_ ? char32_t{byte} : cp437_glyph(byte);
+            u.cell.typed = byte >= 0x80 && !cp437_;
+        } else {
+            const Decoded d = decode_utf8(std::string_view(text_).substr(at));
+            u.end = at + d.length;
+            const int width = d.valid ? columns_of(d.glyph) : 1;
+            // A mark with nothing before it to sit on is drawn over a blank.
+            u.cell.glyph = width == 0 ? U' ' : d.glyph;
+            u.cell.mark = width == 0 ? d.glyph : 0;
+            u.width = std::max(width, 1);
+        }
+        // Combining marks go with the character before them; a cell shows the first.
+        while (utf8_ && u.end < text_.size()) {
+            const Decoded m = decode_utf8(std::string_view(text_).substr(u.end));
+            if (!m.valid || columns_of(m.glyph) != 0) break;
+            if (u.cell.mark == 0) u.cell.mark = m.glyph;
+            u.end += m.length;
+        }
+        out.push_back(u);
+        at = u.end;
+    }
+    return out;
+}
+
+std::size_t LineEditor::unit_at_or_after(const std::vector<Unit>& u, std::size_t offset) const {
+    std::size_t k = 0;
+    while (k < u.size() && u[k].begin < offset)
+        ++k;
+    return k;
+}
+
+void LineEditor::insert(std::string_view bytes) {
+    std::size_t replaced_end = at_;
+    if (overwrite_) {
+        // Each character typed takes the place of one already there.
+        const std::vector<Unit> u = units();
+        std::size_t k = unit_at_or_after(u, at_);
+        for (std::size_t typed = 0; typed < bytes.size() && k < u.size(); ++k) {
+            typed += utf8_ ? decode_utf8(bytes.substr(typed)).length : 1;
+            replaced_end = u[k].end;
+        }
+    }
+    const std::size_t room = kLineBound - (text_.size() - (replaced_end - at_));
+    if (bytes.size() > room) {
+        std::size_t fits = room;
+        // Never half a character: back to the start of the one cut through.
+        while (utf8_ && fits > 0 && fits < bytes.size() &&
+               (static_cast<std::uint8_t>(bytes[fits]) & 0xC0) == 0x80)
+            --fits;
+        bytes = bytes.substr(0, fits);
+        bell_ = true;
+    }
+    text_.replace(at_, replaced_end - at_, bytes);
+    at_ += bytes.size();
+}
+
+void LineEditor::erase(std::size_t begin, std::size_t end) {
+    text_.erase(begin, end - begin);
+    at_ = begin;
+}
+
+void LineEditor::set_text(std::string text) {
+    text_ = std::move(text);
+    at_ = text_.size();
+}
+
+void LineEditor::step_left() {
+    const std::vector<Unit> u = units();
+    const std::size_t k = unit_at_or_after(u, at_);
+    if (k > 0) at_ = u[k - 1].begin;
+}
+
+void LineEditor::step_right() {
+    const std::vector<Unit> u = units();
+    const std::size_t k = unit_at_or_after(u, at_);
+    if (k < u.size()) at_ = u[k].end;
+}
+
+void LineEditor::word_left() {
+    const std::vector<Unit> u = units();
+    std::size_t k = unit_at_or_after(u, at_);
+    while (k > 0 && !is_word_byte(text_[u[k - 1].begin]))
+        --k;
+    while (k > 0 && is_word_byte(text_[u[k - 1].begin]))
+        --k;
+    at_ = k < u.size() ? u[k].begin : text_.size();
+}
+
+void LineEditor::word_right() {
+    const std::vector<Unit> u = units();
+    std::size_t k = unit_at_or_after(u, at_);
+    while (k < u.size() && !is_word_byte(text_[u[k].begin]))
+        ++k;
+    while (k < u.size() && is_word_byte(text_[u[k].begin]))
+        ++k;
+    at_ = k < u.size() ? u[k].begin : text_.size();
+}
+
+// Back over blanks, then over what is not blank, as a shell's Ctrl-W does.
+void LineEditor::kill_word_back() {
+    const std::vector<Unit> u = units();
+    std::size_t k = unit_at_or_after(u, at_);
+    while (k > 0 && text_[u[k - 1].begin] == ' ')
+        --k;
+    while (k > 0 && text_[u[k - 1].begin] != ' ')
+        --k;
+    erase(k < u.size() ? u[k].begin : text_.size(), at_);
+}
+
+void LineEditor::history_back() {
+    if (history_at_ == 0) return;
+    if (history_at_ == history_.size()) draft_ = text_;
+    set_text(history_[--history_at_]);
+}
+
+void LineEditor::history_forward() {
+    if (history_at_ == history_.size()) return;
+    ++history_at_;
+    set_text(history_at_ == history_.size() ? draft_ : history_[history_at_]);
+}
+
+LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
+    switch (key) {
+        case Key::text:
+            insert(text);
+            break;
+        case Key::enter:
+            end_line();
+            return Outcome::line_ended;
+        case Key::end_of_input:
+            if (text_.empty()) return Outcome::input_ended;
+            end_line();
+            return Outcome::last_line;
+        case Key::delete_or_end:
+            if (text_.empty()) return Outcome::input_ended;
+            [[fallthrough]];
+        case Key::delete_forward:
+            if (at_ < text_.size()) {
+                const std::size_t begin = at_;
+                step_right();
+                erase(begin, at_);
+            }
+            break;
+        case Key::backspace:
+            if (at_ > 0) {
+                const std::size_t end = at_;
+                step_left();
+                erase(at_, end);
+            }
+            break;
+        case Key::left:
+            step_left();
+            break;
+        case Key::right:
+            step_right();
+            break;
+        case Key::word_left:
+            word_left();
+            break;
+        case Key::word_right:
+            word_right();
+            break;
+        case Key::home:
+            move_to(0);
+            break;
+        case Key::end:
+            move_to(text_.size());
+            break;
+        case Key::toggle_overwrite:
+            overwrite_ = !overwrite_;
+            break;
+        case Key::kill_to_start:
+            erase(0, at_);
+            break;
+        case Key::kill_to_end:
+            erase(at_, text_.size());
+            break;
+        case Key::kill_word_back:
+            kill_word_back();
+            break;
+        case Key::clear_line:
+            set_text({});
+            break;
+        case Key::history_back:
+            history_back();
+            break;
+        case Key::history_forward:
+            history_forward();
+            break;
+        case Key::repaint:
+        case Key::paste_start:
+        case Key::paste_end:
+        case Key::ignored:
+            return Outcome::editing;
+    }
+    draw();
+    return Outcome::editing;
+}
+
+std::string LineEditor::take_line() {
+    std::string line = std::move(text_);
+    if (!line.empty() && (history_.empty() || history_.back() != line)) {
+        if (history_.size() == kHistoryBound) history_.erase(history_.begin());
+        history_.push_back(line);
+    }
+    begin();
+    return line;
+}
+
+bool LineEditor::take_bell() {
+    const bool rang = bell_;
+    bell_ = false;
+    return rang;
+}
+
+// The line input leaves the cursor at the start of the row below the answer.
+void LineEditor::end_line() {
+    at_ = text_.size();
+    draw();
+    const int row = (start_ + drawn_) / kColumns + 1;
+    if (row >= kRows) {
+        screen_.scroll_up();
+        start_ -= kColumns;
+    }
+    screen_.place_cursor({0, std::min(row, kRows - 1)});
+}
+
+Position LineEditor::position_of(int offset) const {
+    const int cell = start_ + offset;
+    return {cell % kColumns, cell / kColumns};
+}
+
+const Cell& LineEditor::original(int offset) {
+    while (static_cast<int>(under_.size()) <= offset) {
+        const int cell = start_ + static_cast<int>(under_.size());
+        under_.push_back(cell >= 0 ? screen_.cell(cell % kColumns, cell / kColumns) : Cell{});
+    }
+    return under_[static_cast<std::size_t>(offset)];
+}
+
+// Past the last row the screen scrolls, as the PC's did the moment a character went
+// into the last cell.
+void LineEditor::ensure_on_screen(int offset) {
+    while (start_ + offset >= kCells) {
+        screen_.scroll_up();
+        start_ -= kColumns;
+    }
+}
+
+void LineEditor::restore_cells() {
+    for (int k = 0; k < drawn_; ++k) {
+        if (start_ + k >= 0) screen_.put(position_of(k), under_[static_cast<std::size_t>(k)]);
+    }
+    drawn_ = 0;
+}
+
+void LineEditor::draw() {
+    restore_cells();
+    int k = 0;
+    int cursor = -1;
+    for (const Unit& u : units()) {
+        // A wide character does not fit in the last column: it goes to the next row.
+        if (u.width == 2 && (start_ + k) % kColumns == kColumns - 1) ++k;
+        if (u.begin == at_) cursor = k;
+        ensure_on_screen(k + u.width - 1);
+        Cell cell = u.cell;
+        cell.attribute = original(k).attribute;
+        if (start_ + k >= 0) screen_.put(position_of(k), cell);
+        if (u.width == 2) {
+            original(k + 1);
+            if (start_ + k + 1 >= 0)
+                screen_.put(position_of(k + 1), {kWideTail, 0, cell.attribute});
+        }
+        k += u.width;
+    }
+    drawn_ = k;
+    if (cursor < 0) cursor = k;
+    ensure_on_screen(cursor);
+    screen_.place_cursor(start_ + cursor >= 0 ? position_of(cursor) : Position{0, 0});
+}
+
+}  // namespace console

@@ -1,0 +1,85 @@
+// The answer line at the terminal: the program's own line editor. It keeps the typed
+// text and draws it into the screen model the way the PC's line input drew it: from
+// the cursor on, in the colours of the cells it lands on, wrapping at once past the
+// last column and scrolling the screen below the last row.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keys.hpp"
+#include "line_reader.hpp"
+#include "screen.hpp"
+
+namespace console {
+
+class LineEditor {
+  public:
+    // `utf8`: the locale's character set is UTF-8; otherwise every byte is a character.
+    // `cp437`: that 8-bit set is code page 437, the screen's own.
+    LineEditor(Screen& screen, bool utf8, bool cp437);
+
+    // A new line, starting at the screen's cursor.
+    void begin();
+
+    // last_line: the line ends, and with it the input (Ctrl-Z after text).
+    enum class Outcome { editing, line_ended, last_line, input_ended };
+    // One key; `text` holds the bytes of a Key::text.
+    Outcome press(Key key, std::string_view text = {});
+
+    // The line typed; taken once the line has ended, the editor is ready for the next.
+    std::string take_line();
+    bool empty() const { return text_.empty(); }
+    // Whether a key was refused since the last call (the line is full).
+    bool take_bell();
+
+  private:
+    struct Unit {
+        std::size_t begin;  // byte offset in text_
+        std::size_t end;
+        Cell cell;  // glyph and mark; the attribute comes from the cell it lands on
+        int width;  // 1 or 2 columns
+    };
+
+    std::vector<Unit> units() const;
+    std::size_t unit_at_or_after(const std::vector<Unit>& u, std::size_t offset) const;
+    void insert(std::string_view bytes);
+    void erase(std::size_t begin, std::size_t end);
+    void set_text(std::string text);
+    void move_to(std::size_t offset) { at_ = offset; }
+    void step_left();
+    void step_right();
+    void word_left();
+    void word_right();
+    void kill_word_back();
+    void history_back();
+    void history_forward();
+    void end_line();
+
+    // Drawing into the model.
+    void draw();
+    void restore_cells();
+    const Cell& original(int offset);
+    void ensure_on_screen(int offset);
+    Position position_of(int offset) const;
+
+    Screen& screen_;
+    bool utf8_;
+    bool cp437_;
+    std::string text_;
+    std::size_t at_ = 0;  // the insertion point, a byte offset on a character boundary
+    bool overwrite_ = false;
+    bool bell_ = false;
+
+    int start_ = 0;            // the first cell of the answer, in cells from the top left
+    std::vector<Cell> under_;  // what the cells the answer covers held before it
+    int drawn_ = 0;            // cells the answer covers now, from start_
+
+    std::vector<std::string> history_;
+    std::size_t history_at_ = 0;  // history_.size() while on the line being typed
+    std::string draft_;           // the line being typed, kept while the history is walked
+};
+
+}  // namespace console

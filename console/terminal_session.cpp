@@ -1,0 +1,188 @@
+#include "terminal_session.hpp"
+
+#include <array>
+
+#include "utf8.hpp"
+
+namespace console {
+namespace {
+
+// How long the rest of a key's sequence may take after an Esc that ended a read. A
+// terminal sends a key's bytes in one write, so only a lone Escape waits this long.
+constexpr int kSequenceWaitMs = 30;
+
+// Bracketed paste: the terminal marks pasted text, so its line ends are told from Enter.
+constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
+constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
+
+}  // namespace
+
+TerminalSession::TerminalSession(Screen& screen, TerminalPort& port, TerminalProfile profile,
+                                 bool keys, bool newline_returns)
+    : screen_(screen),
+      port_(port),
+      painter_(profile),
+      editor_(screen, profile.charset == Charset::utf8, profile.charset == Charset::cp437),
+      keys_(keys) {
+    const Size size = port_.size();
+    painter_.resize(size.columns, size.rows);
+    painter_.set_newline_returns(newline_returns);
+}
+
+std::string TerminalSession::farewell() const {
+    std::string out = painter_.farewell();
+    if (paste_mode_on_) out += kPasteMarksOff;
+    return out;
+}
+
+void TerminalSession::refresh() {
+    if (!painting_) return;
+    const TerminalPort::Events events = port_.take_events();
+    if (events.resized) {
+        const Size size = port_.size();
+        painter_.resize(size.columns, size.rows);  // paints again only if the size changed
+    }
+    if (events.content_lost) {
+        painter_.invalidate();
+        paste_mode_on_ = false;
+    }
+    std::string bytes;
+    if (keys_ && painter_.profile().escapes && !paste_mode_on_) {
+        bytes += kPasteMarksOn;
+        paste_mode_on_ = true;
+    }
+    bytes += painter_.update(screen_);
+    if (editor_.take_bell()) bytes += '\a';
+    if (!bytes.empty() && !port_.write(bytes)) {
+        painting_ = false;  // the terminal is gone; the file still gets every answer
+        port_.set_farewell({});
+        return;
+    }
+    port_.set_farewell(farewell());
+}
+
+void TerminalSession::finish() {
+    if (!painting_) return;
+    port_.take_events();
+    painter_.leave_black_to_the_terminal();
+    std::string bytes = painter_.update(screen_);
+    bytes += farewell();
+    paste_mode_on_ = false;
+    port_.set_farewell({});
+    port_.write(bytes);
+}
+
+TerminalPort::Read TerminalSession::read_input(char* buffer, std::size_t size) {
+    for (;;) {
+        refresh();
+        const TerminalPort::Read read = port_.read(buffer, size, -1);
+        if (read.status != TerminalPort::Status::interrupted) return read;
+    }
+}
+
+TerminalSession::LineEnd TerminalSession::read_line(std::string& line) {
+    if (ended_) return LineEnd::end_of_input;
+    editor_.begin();
+    for (;;) {
+        if (const std::optional<LineEnd> end = take_keys(line)) {
+            refresh();
+            return *end;
+        }
+        refresh();
+        if (!fill_keys(!pending_.empty())) return LineEnd::hung_up;
+    }
+}
+
+// Reads more keys; with `complete_wanted` only briefly, and when nothing comes what is
+// pending counts as whole.
+bool TerminalSession::fill_keys(bool complete_wanted) {
+    std::array<char, 4096> buffer;
+    for (;;) {
+        const TerminalPort::Read read =
+            port_.read(buffer.data(), buffer.size(), complete_wanted ? kSequenceWaitMs : -1);
+        switch (read.status) {
+            case TerminalPort::Status::ready:
+                pending_.append(buffer.data(), read.bytes);
+                pending_complete_ = false;
+                return true;
+            case TerminalPort::Status::timed_out:
+                pending_complete_ = true;
+                return true;
+            case TerminalPort::Status::interrupted:
+                refresh();
+                continue;
+            case TerminalPort::Status::ended:
+            case TerminalPort::Status::hung_up:
+            case TerminalPort::Status::failed:
+                return false;
+        }
+    }
+}
+
+// How much of a run of printable bytes to take now: a UTF-8 character cut by the end of
+// what was read waits for its other bytes.
+std::size_t TerminalSession::text_to_take(std::string_view run, bool complete) const {
+    if (complete || painter_.profile().charset != Charset::utf8) return run.size();
+    for (std::size_t back = 1; back <= 3 && back <= run.size(); ++back) {
+        const std::string_view tail = run.substr(run.size() - back);
+        if ((static_cast<unsigned char>(tail[0]) & 0xC0) == 0x80) continue;
+        return incomplete_utf8(tail) ? run.size() - back : run.size();
+    }
+    return run.size();
+}
+
+std::optional<TerminalSession::LineEnd> TerminalSession::take_keys(std::string& line) {
+    std::size_t at = 0;
+    std::optional<LineEnd> end;
+    while (at < pending_.size() && !end) {
+        const std::string_view rest = std::string_view(pending_).substr(at);
+        if (drop_line_feed_) {
+            drop_line_feed_ = false;
+            if (rest[0] == '\n') {
+                ++at;
+                continue;
+            }
+        }
+        KeyPress press = next_key(rest, pending_complete_);
+        if (press.key == Key::text)
+            press.length = text_to_take(rest.substr(0, press.length),
+                                        pending_complete_ || press.length < rest.size());
+        if (press.length == 0) break;  // the rest is still on its way
+        at += press.length;
+        const std::string_view text = rest.substr(0, press.length);
+
+        if (press.key == Key::paste_start || press.key == Key::paste_end) {
+            in_paste_ = press.key == Key::paste_start;
+            continue;
+        }
+        // Pasted text is typed text and line ends; no other byte of it is a key.
+        if (in_paste_ && press.key != Key::text && press.key != Key::enter) continue;
+        if (press.key == Key::repaint) {
+            painter_.invalidate();
+            continue;
+        }
+        const LineEditor::Outcome outcome = editor_.press(press.key, text);
+        if (outcome == LineEditor::Outcome::editing) continue;
+        if (outcome == LineEditor::Outcome::input_ended) {
+            ended_ = true;
+            end = LineEnd::end_of_input;
+            break;
+        }
+        if (outcome == LineEditor::Outcome::last_line) ended_ = true;
+        // A CR LF is one line end, not two.
+        if (text[0] == '\r') {
+            if (at < pending_.size()) {
+                if (pending_[at] == '\n') ++at;
+            } else if (in_paste_) {
+                drop_line_feed_ = true;
+            }
+        }
+        line = editor_.take_line();
+        end = LineEnd::line;
+    }
+    pending_.erase(0, at);
+    if (pending_.empty()) pending_complete_ = false;
+    return end;
+}
+
+}  // namespace console

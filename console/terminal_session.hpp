@@ -1,0 +1,61 @@
+// A screen model shown on a terminal: the painter keeps the terminal showing the model,
+// and at the terminal the line editor takes the keys and draws the answer in the model.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "line_editor.hpp"
+#include "painter.hpp"
+#include "screen.hpp"
+#include "terminal_port.hpp"
+#include "terminal_profile.hpp"
+
+namespace console {
+
+class TerminalSession {
+  public:
+    // `keys`: the lines are typed at this terminal (else they come from a file or pipe
+    // and are not shown).
+    TerminalSession(Screen& screen, TerminalPort& port, TerminalProfile profile, bool keys,
+                    bool newline_returns);
+
+    // Brings the terminal up to the model, in one write.
+    void refresh();
+    // The last refresh: the terminal left usable, default colours, the cursor below
+    // the last text.
+    void finish();
+    bool painting() const { return painting_; }
+
+    enum class LineEnd { line, end_of_input, hung_up };
+    // One line typed at the terminal, edited and shown in the model as it is typed.
+    LineEnd read_line(std::string& line);
+
+    // For input from a file or pipe: paints, waits for input, reads what there is.
+    TerminalPort::Read read_input(char* buffer, std::size_t size);
+
+  private:
+    bool fill_keys(bool complete_wanted);
+    std::optional<LineEnd> take_keys(std::string& line);
+    std::size_t text_to_take(std::string_view run, bool complete) const;
+    void drop_line_feed_after_return(bool was_return);
+    std::string farewell() const;
+
+    Screen& screen_;
+    TerminalPort& port_;
+    Painter painter_;
+    LineEditor editor_;
+    bool keys_;
+    bool painting_ = true;
+    bool paste_mode_on_ = false;  // the terminal was asked for bracketed paste
+    bool bell_ = false;
+
+    std::string pending_;            // keys read but not yet taken
+    bool pending_complete_ = false;  // nothing more came after them
+    bool in_paste_ = false;
+    bool drop_line_feed_ = false;  // a pasted CR was the last byte read: an LF may follow
+    bool ended_ = false;
+};
+
+}  // namespace console

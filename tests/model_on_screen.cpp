@@ -1,0 +1,71 @@
+#include "model_on_screen.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <sstream>
+
+#include "console/colours.hpp"
+
+namespace {
+
+constexpr std::array<std::uint32_t, 16> kVga = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+ShownColour expected_colour(console::Colours colours, int pc) {
+    ShownColour c;
+    if (colours == console::Colours::truecolor) {
+        c.kind = ShownColour::Kind::rgb;
+        c.rgb = kVga[static_cast<std::size_t>(pc)];
+    } else {
+        c.kind = ShownColour::Kind::indexed;
+        c.index = console::colour::ansi_index(pc);
+    }
+    return c;
+}
+
+std::string where(int column, int row) {
+    return " at column " + std::to_string(column + 1) + ", row " + std::to_string(row + 1);
+}
+
+std::string hex(char32_t g) {
+    std::ostringstream out;
+    out << std::hex << static_cast<std::uint32_t>(g);
+    return out.str();
+}
+
+std::string cell_difference(const ShownCell& got, const console::Cell& want,
+                            console::Colours colours) {
+    const char32_t glyph = want.glyph == console::kWideTail ? kWideRightHalf : want.glyph;
+    if (got.glyph != glyph) return "glyph " + hex(got.glyph) + " for " + hex(glyph);
+    if (want.glyph == console::kWideTail) return {};
+    if (got.mark != want.mark) return "mark " + hex(got.mark) + " for " + hex(want.mark);
+    if (colours == console::Colours::none) return {};
+    if (got.background != expected_colour(colours, console::background_of(want.attribute)))
+        return "background";
+    if (want.blank()) return {};
+    if (got.foreground != expected_colour(colours, console::foreground_of(want.attribute)))
+        return "foreground";
+    if (got.blink != console::blinks(want.attribute)) return "blink";
+    return {};
+}
+
+}  // namespace
+
+std::string difference(const VtermScreen& vt, const console::Screen& screen,
+                       console::Colours colours, int columns, int rows, int top) {
+    for (int row = 0; row < rows && top + row < console::kRows; ++row) {
+        for (int column = 0; column < columns && column < console::kColumns; ++column) {
+            const std::string d =
+                cell_difference(vt.cell(column, row), screen.cell(column, top + row), colours);
+            if (!d.empty()) return d + where(column, top + row);
+        }
+    }
+    const int column = std::min(screen.cursor().column, columns - 1);
+    const int row = screen.cursor().row - top;
+    if (vt.cursor_column() != column || vt.cursor_row() != row)
+        return "cursor" + where(vt.cursor_column(), vt.cursor_row() + top) + " for" +
+               where(column, row + top);
+    return {};
+}
