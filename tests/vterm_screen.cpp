@@ -35,6 +35,10 @@ void VtermScreen::feed(std::string_view bytes) {
     vterm_input_write(vt_, bytes.data(), bytes.size());
 }
 
+void VtermScreen::resize(int columns, int rows) {
+    vterm_set_size(vt_, rows, columns);
+}
+
 ShownCell VtermScreen::cell(int column, int row) const {
     VTermScreenCell c{};
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);

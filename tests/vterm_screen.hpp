@@ -36,6 +36,7 @@ class VtermScreen {
     VtermScreen& operator=(const VtermScreen&) = delete;
 
     void feed(std::string_view bytes);
+    void resize(int columns, int rows);
     ShownCell cell(int column, int row) const;  // from 0
     int cursor_column() const;
     int cursor_row() const;

@@ -1,0 +1,238 @@
+// The answer line at a terminal: keys as terminals send them, read by the session from
+// an emulated terminal (libvterm), give the line's bytes, and the terminal shows exactly
+// the screen model while they are typed.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/colours.hpp"
+#include "console/line_reader.hpp"
+#include "console/terminal_session.hpp"
+#include "emulated_terminal.hpp"
+#include "model_on_screen.hpp"
+
+using console::Screen;
+using console::TerminalSession;
+
+namespace {
+
+console::TerminalProfile utf8_terminal() {
+    console::TerminalProfile p;
+    p.colours = console::Colours::ansi16;
+    p.charset = console::Charset::utf8;
+    return p;
+}
+
+// A session on an emulated terminal, its cursor after a prompt on a blue screen.
+struct AtAPrompt {
+    explicit AtAPrompt(int columns = 80, int rows = 25, console::Position prompt_at = {1, 1})
+        : terminal(columns, rows), session(screen, terminal, utf8_terminal(), true, false) {
+        screen.set_background(console::colour::kBlue);
+        screen.clear();
+        screen.move_cursor(prompt_at.column, prompt_at.row);
+        screen.write("? ");
+    }
+
+    // Every line typed, until the input or the terminal ends.
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        std::string line;
+        while ((end = session.read_line(line)) == TerminalSession::LineEnd::line)
+            out.push_back(line);
+        return out;
+    }
+
+    std::string shown_differently() const {
+        return difference(terminal.shown(), screen, console::Colours::ansi16);
+    }
+
+    Screen screen;
+    EmulatedTerminal terminal;
+    TerminalSession session;
+    TerminalSession::LineEnd end = TerminalSession::LineEnd::line;
+};
+
+struct KeysCase {
+    const char* name;
+    std::vector<std::string> reads;  // each one read; "" is a pause in the typing
+    std::vector<std::string> lines;
+    std::string first_row;  // as the terminal shows it when the keys are all read
+};
+
+const KeysCase kKeysCases[] = {
+    {"plain text", {"abc\r"}, {"abc"}, "? abc"},
+    {"Left, Left, then text", {"12\x1b[D\x1b[D", "3\r"}, {"312"}, "? 312"},
+    {"Left and Right in application mode", {"ab\x1bOD\x1bOD\x1bOCX\r"}, {"aXb"}, "? aXb"},
+    {"Ctrl-B and Ctrl-F", {"ab\x02\x02\x06X\r"}, {"aXb"}, "? aXb"},
+    {"Home and End, vt220 and rxvt", {"bc\x1b[1~a\x1b[4~d\x1b[7~<\x1b[8~>\r"}, {"<abcd>"}, ""},
+    {"Home and End, xterm", {"bc\x1b[Ha\x1b[Fd\x1bOH<\x1bOF>\r"}, {"<abcd>"}, ""},
+    {"Ctrl-A and Ctrl-E",
+     {"bc\x01"
+      "a\x05"
+      "d\r"},
+     {"abcd"},
+     ""},
+    {"Backspace as DEL and as ^H",
+     {"abx\x7f\x08"
+      "c\r"},
+     {"ac"},
+     "? ac"},
+    {"Left, then Backspace", {"abcd\x1b[D\x7f\r"}, {"abd"}, "? abd"},
+    {"Backspace at the start deletes nothing", {"ab\x01\x7f\r"}, {"ab"}, ""},
+    {"Delete", {"abc\x1b[D\x1b[D\x1b[3~\r"}, {"ac"}, "? ac"},
+    {"Ctrl-D on a line with text deletes", {"abc\x01\x04\r"}, {"bc"}, "? bc"},
+    {"Insert toggles overwrite", {"abc\x01\x1b[2~XY\x1b[2~Z\r"}, {"XYZc"}, "? XYZc"},
+    {"Ctrl-U kills to the start", {"abc\x1b[D\x15\r"}, {"c"}, "? c"},
+    {"Ctrl-K kills to the end", {"abc\x01\x1b[C\x0b\r"}, {"a"}, "? a"},
+    {"Ctrl-W kills a word", {"one two  \x17\r"}, {"one "}, "? one"},
+    {"Ctrl-Left and Alt-B",
+     {"one two\x1b[1;5DX\x1b"
+      "bY\r"},
+     {"one YXtwo"},
+     ""},
+    {"Ctrl-Right and Alt-F",
+     {"one two\x01\x1b[1;5CX\x1b"
+      "fY\r"},
+     {"oneX twoY"},
+     ""},
+    {"Esc alone clears the line", {"abc\x1b", "", "d\r"}, {"d"}, "? d"},
+    {"Alt and a letter is ignored", {"ab\x1bxc\r"}, {"abc"}, "? abc"},
+    {"F-keys, PgUp, PgDn, mouse reports, Tab are ignored",
+     {"a\x1bOP\x1b[15~\x1b[24~\x1b[5~\x1b[6~\x1b[[A\x1b[M !!\x1b[<0;1;1M\t\x1b[99;9Zb\r"},
+     {"ab"},
+     "? ab"},
+    {"a sequence cut across reads", {"a\x1b[", "3~b\r"}, {"ab"}, "? ab"},
+    {"a sequence never finished is dropped", {"a\x1b[1;", "", "b\r"}, {"ab"}, "? ab"},
+    {"Up and Down walk the lines typed",
+     {"first\r", "second\r", "dra\x1b[A\x1b[A\x1b[A\r", "\x1b[A\x1b[A\x1b[A\x1b[B\r",
+      "dra\x1b[A\x1b[Bft\r"},
+     {"first", "second", "first", "second", "draft"},
+     ""},
+    {"Ctrl-L paints again",
+     {"ab\x0c"
+      "c\r"},
+     {"abc"},
+     "? abc"},
+    {"Enter as LF", {"ab\n"}, {"ab"}, ""},
+    {"CR LF in one read is one line end", {"a\r\nb\r\n\r"}, {"a", "b", ""}, ""},
+    {"a paste of a conference's answers",
+     {"\x1b[200~1\r\n12\rN\nA\x1b[201~", "\r"},
+     {"1", "12", "N", "A"},
+     ""},
+    {"pasted control bytes are dropped", {"\x1b[200~a\tb\x7f\x1b[Dc\x1b[201~\r"}, {"abc"}, ""},
+    {"a pasted CR LF split between reads", {"\x1b[200~x\r", "\ny\x1b[201~\r"}, {"x", "y"}, ""},
+    {"Backspace over a wide character", {"x\xE6\x9D\xB1\x7fZ\r"}, {"xZ"}, "? xZ"},
+    {"Left, then Delete over a wide character",
+     {"x\xE6\x9D\xB1Z\x1b[D\x1b[D\x1b[3~\r"},
+     {"xZ"},
+     "? xZ"},
+    {"a combining mark goes with its letter", {"e\xCC\x81x\x1b[D\x7f\r"}, {"x"}, "? x"},
+    {"invalid bytes are kept and shown as U+FFFD",
+     {"a\xFF\xFE"
+      "b\r"},
+     {"a\xFF\xFE"
+      "b"},
+     "? a\xEF\xBF\xBD\xEF\xBF\xBD"
+     "b"},
+    {"a character split between reads",
+     {"a\xE6\x9D",
+      "\xB1"
+      "b\r"},
+     {"a\xE6\x9D\xB1"
+      "b"},
+     "? a\xE6\x9D\xB1"
+     "b"},
+    {"Ctrl-Z after text ends the line and the input",
+     {"ab\x1a"
+      "cd\r"},
+     {"ab"},
+     "? ab"},
+};
+
+TEST(LineEditor, KeysAsTerminalsSendThem) {
+    for (const KeysCase& c : kKeysCases) {
+        SCOPED_TRACE(c.name);
+        AtAPrompt at;
+        for (const std::string& read : c.reads) {
+            if (read.empty()) {
+                at.terminal.pause();
+            } else {
+                at.terminal.type(read);
+            }
+        }
+        // What is left unfinished at the end is typed no further: the last line is
+        // there on the screen, not in the lines.
+        EXPECT_EQ(at.lines(), c.lines);
+        EXPECT_EQ(at.shown_differently(), "");
+        if (!c.first_row.empty()) {
+            EXPECT_EQ(at.terminal.shown().row_text(0), c.first_row);
+        }
+    }
+}
+
+TEST(LineEditor, EndOfInputAndHangUp) {
+    AtAPrompt empty_line;
+    empty_line.terminal.type("ab\r\x04");
+    EXPECT_EQ(empty_line.lines(), std::vector<std::string>{"ab"});
+    EXPECT_EQ(empty_line.end, TerminalSession::LineEnd::end_of_input);
+    std::string line = "unchanged";
+    EXPECT_EQ(empty_line.session.read_line(line), TerminalSession::LineEnd::end_of_input);
+    EXPECT_EQ(line, "unchanged");  // ended for good
+
+    AtAPrompt hung_up;
+    hung_up.terminal.type("half an answer");
+    EXPECT_TRUE(hung_up.lines().empty());
+    EXPECT_EQ(hung_up.end, TerminalSession::LineEnd::hung_up);
+}
+
+TEST(LineEditor, AFullLineTakesNoMoreAndRingsTheBell) {
+    AtAPrompt at;
+    at.terminal.type(std::string(console::kLineBound - 1, 'a') + "\xE6\x9D\xB1" + "bc\r");
+    const std::vector<std::string> lines = at.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], std::string(console::kLineBound - 1, 'a'));  // never half a character
+    EXPECT_NE(at.terminal.written().find('\a'), std::string::npos);
+}
+
+// The PC's rules: the answer wraps at once past the last column, the screen scrolls
+// below the last row, and Enter leaves the cursor at the start of the row below.
+TEST(LineEditor, WrapsAtOnceAndScrollsAtTheLastRow) {
+    AtAPrompt at(80, 25, {40, 25});
+    at.terminal.type(std::string(39, 'w') + "\r" + std::string(45, 'x'));
+    EXPECT_EQ(at.lines(), std::vector<std::string>{std::string(39, 'w')});
+    EXPECT_EQ(at.shown_differently(), "");
+    // 39 answered characters fill row 25 from column 42 and wrap at once: two scrolls
+    // (the wrap, then Enter), and the second answer is typed on the bottom row.
+    EXPECT_EQ(at.terminal.shown().row_text(22), std::string(39, ' ') + "? " + std::string(39, 'w'));
+    EXPECT_EQ(at.terminal.shown().row_text(24), std::string(45, 'x'));
+    EXPECT_EQ(at.screen.cursor(), (console::Position{45, 24}));
+}
+
+TEST(LineEditor, ANewSizeRepaintsTheAnswerAndTheSameSizeSendsNothing) {
+    AtAPrompt at;
+    at.terminal.type("typed before");
+    at.terminal.resize(80, 25);
+    at.terminal.type(" and");
+    at.terminal.resize(60, 20);
+    at.terminal.type(" after\r");
+    EXPECT_EQ(at.lines(), std::vector<std::string>{"typed before and after"});
+    EXPECT_EQ(difference(at.terminal.shown(), at.screen, console::Colours::ansi16, 60, 20), "");
+    EXPECT_EQ(at.terminal.shown().row_text(0), "? typed before and after");
+    // " and" cost its four glyphs: the same size painted nothing again.
+    EXPECT_EQ(at.terminal.written().find("\x1b[2J", 10), at.terminal.written().rfind("\x1b[2J"));
+}
+
+TEST(LineEditor, KeysTypedAheadShowAfterTheirPrompt) {
+    AtAPrompt at;
+    at.terminal.type("first\rsecond\r");
+    std::string line;
+    ASSERT_EQ(at.session.read_line(line), TerminalSession::LineEnd::line);
+    at.screen.write("\r\nnext prompt ");
+    ASSERT_EQ(at.session.read_line(line), TerminalSession::LineEnd::line);
+    EXPECT_EQ(line, "second");
+    EXPECT_EQ(at.terminal.shown().row_text(0), "? first");
+    EXPECT_EQ(at.terminal.shown().row_text(2), "next prompt second");
+}
+
+}  // namespace
