@@ -258,13 +258,11 @@ void Painter::paint_row(std::string& out, const Screen& screen, int row) {
     }
 }
 
+// The screen shows from its top as far as the cursor's row lets it, so what stands above
+// the cursor (the farewell line above all) is in sight whenever it can be.
 void Painter::follow_cursor(const Screen& screen) {
     const int rows = visible_rows();
-    const int row = screen.cursor().row;
-    int top = top_;
-    if (row < top) top = row;
-    if (row >= top + rows) top = row - rows + 1;
-    top = std::clamp(top, 0, kRows - rows);
+    const int top = std::clamp(screen.cursor().row - rows + 1, 0, kRows - rows);
     if (top != top_) {
         top_ = top;
         known_ = false;

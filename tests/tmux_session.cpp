@@ -110,10 +110,25 @@ void TmuxSession::key(const std::string& name) {
     tmux("send-keys -t t " + name);
 }
 
+void TmuxSession::paste(const std::string& text) {
+    tmux("set-buffer -b answers -- " + shell_quoted(text));
+    tmux("paste-buffer -p -r -b answers -t t");
+}
+
+void TmuxSession::hang_up() {
+    tmux("kill-server");
+}
+
 void TmuxSession::resize(int columns, int rows) {
     columns_ = columns;
     rows_ = rows;
-    tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+    const std::string size = std::to_string(columns) + "x" + std::to_string(rows);
+    // tmux may take a while, or a second asking, before the pane has its new size.
+    for (int tries = 0; tries < 100; ++tries) {
+        tmux("resize-window -t t -x " + std::to_string(columns) + " -y " + std::to_string(rows));
+        if (tmux("display -p -t t '#{pane_width}x#{pane_height}'") == size + "\n") return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 std::unique_ptr<VtermScreen> TmuxSession::snapshot() {
@@ -130,6 +145,14 @@ std::unique_ptr<VtermScreen> TmuxSession::snapshot() {
     }
     screen->feed(fed);
     return screen;
+}
+
+std::string TmuxSession::screen_text() {
+    const auto s = snapshot();
+    std::string out;
+    for (int row = 0; row < rows_; ++row)
+        out += std::to_string(row + 1) + "|" + s->row_text(row) + "\n";
+    return out;
 }
 
 int TmuxSession::cursor_column() {

@@ -25,9 +25,15 @@ class TmuxSession {
     const std::string& directory() const { return directory_; }
     void type(const std::string& text);  // literally
     void key(const std::string& name);   // Enter, C-c, ...
+    // Pasted as a terminal pastes: bracketed where the program asked for it, LF kept.
+    void paste(const std::string& text);
+    // The terminal goes away, as a closed window: the tmux server ends.
+    void hang_up();
     void resize(int columns, int rows);
     // What the pane shows now.
     std::unique_ptr<VtermScreen> snapshot();
+    // Its rows as text, for a failure's message.
+    std::string screen_text();
     int cursor_column();
     int cursor_row();
     // Polls the pane until `ready` holds, or gives up after `timeout`.

@@ -1,0 +1,284 @@
+// The answer line in a real terminal (tmux at 80x25), typed as an operator types it:
+// editing keys edit, nothing of a key's sequence reaches KOVA.CFG, and the terminal's
+// modes come back on every way out.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <optional>
+#include <vector>
+
+#include "expected_config.hpp"
+#include "tmux_session.hpp"
+
+namespace {
+
+const std::string kFirstConferencePrompt = "Enter your conference number      ?";
+
+// Starts the add dialogue and waits for its first question.
+void start_adding(TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.type("2");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(0, kFirstConferencePrompt));
+}
+
+void finish(TmuxSession& tmux) {
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.type("3");
+    tmux.key("Enter");
+    EXPECT_EQ(tmux.exit_status(), 0);
+}
+
+struct Step {
+    std::string text;               // typed literally first
+    std::vector<std::string> keys;  // then these tmux key names
+    // An Escape is told from the start of a sequence by the time until the next key:
+    // the step waits until the answer shows this, so the next key comes later.
+    std::optional<std::string> shown = std::nullopt;
+};
+
+TEST(EditorInTmux, EditingKeysEditAndNeverReachTheFile) {
+    const struct {
+        std::vector<Step> steps;
+        std::string answer;
+    } questions[] = {
+        {{{"12", {"Left", "Left"}}, {"3", {}}}, "312"},
+        {{{"bc", {"Home"}},
+          {"a", {"End"}},
+          {"d", {"F1", "F5", "F12", "PPage", "NPage", "Tab", "M-x", "Up", "Down"}}},
+         "abcd"},
+        {{{"xyz", {"Left", "Left", "DC", "IC"}}, {"Q", {"IC", "C-a"}}, {">", {"C-e"}}}, ">xQ"},
+        {{{"ab", {"C-h"}}, {"c", {"BSpace"}}, {"d", {"Escape"}, ""}, {"N", {}}}, "N"},
+        {{{"one two", {"C-Left"}}, {"X", {"C-w"}}}, "one two"},
+    };
+    TmuxSession tmux(program(), terminal_environment());
+    start_adding(tmux);
+    std::vector<std::string> answers;
+    for (const auto& q : questions) {
+        const int row = static_cast<int>(answers.size());
+        auto shows = [&](const std::string& answer) {
+            return tmux.wait_for([&](const VtermScreen& s) {
+                const std::string text = s.row_text(row);
+                return text.size() >= 35 &&
+                       text.substr(std::min<std::size_t>(36, text.size())) == answer;
+            });
+        };
+        for (const Step& step : q.steps) {
+            tmux.type(step.text);
+            for (const std::string& key : step.keys)
+                tmux.key(key);
+            if (step.shown) {
+                ASSERT_TRUE(shows(*step.shown)) << tmux.snapshot()->row_text(row);
+            }
+        }
+        ASSERT_TRUE(shows(q.answer)) << "row " << row + 1 << ": " << tmux.snapshot()->row_text(row);
+        tmux.key("Enter");
+        answers.push_back(q.answer);
+    }
+    finish(tmux);
+    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
+}
+
+TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
+    for (const std::string line_end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(line_end == "\n" ? "LF" : line_end == "\r" ? "CR" : "CR LF");
+        TmuxSession tmux(program(), terminal_environment());
+        start_adding(tmux);
+        const std::vector<std::string> answers = {"1", "12", "N", "A", "100"};
+        std::string pasted;
+        for (const std::string& a : answers)
+            pasted += a + line_end;
+        tmux.paste(pasted);
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        finish(tmux);
+        EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
+    }
+}
+
+TEST(EditorInTmux, PastedAnswersShowAfterTheirOwnPrompts) {
+    TmuxSession tmux(program(), terminal_environment());
+    start_adding(tmux);
+    tmux.paste("1\n12\nN\nA\n");
+    const std::vector<std::string> expected = {
+        "Enter your conference number      ? 1", "Enter your hub's conference number? 12",
+        "Allow pvt. messages  Y/N          ? N", "Tag letter                        ? A",
+        "Next message number               ?"};
+    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+        for (std::size_t row = 0; row < expected.size(); ++row) {
+            if (s.row_text(static_cast<int>(row)) != expected[row]) return false;
+        }
+        return s.row_text(5).empty();
+    })) << tmux.snapshot()->row_text(0);
+    EXPECT_EQ(tmux.cursor_row(), 4);
+    EXPECT_EQ(tmux.cursor_column(), 36);
+    tmux.type("1");
+    tmux.key("Enter");
+    finish(tmux);
+}
+
+TEST(EditorInTmux, WideCharactersAndMarksAreEditedWhole) {
+    TmuxSession tmux(program(), terminal_environment());
+    start_adding(tmux);
+    tmux.type("x東Z");
+    tmux.key("Left");
+    tmux.key("BSpace");
+    ASSERT_TRUE(tmux.wait_for_row(0, kFirstConferencePrompt + " xZ"));
+    EXPECT_EQ(tmux.cursor_column(), 37);
+    tmux.key("Enter");
+    tmux.type("東京e\u0301");
+    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? 東京e\u0301"));
+    EXPECT_EQ(tmux.cursor_column(), 41);  // two columns a wide character
+    tmux.key("BSpace");
+    tmux.key("Enter");
+    for (int k = 0; k < 3; ++k)
+        tmux.key("Enter");
+    finish(tmux);
+    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+              conference_block({"xZ", "東京", "", "", ""}));
+}
+
+TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
+    auto environment = terminal_environment();
+    environment["PS1"] = "$ ";
+    TmuxSession tmux("bash --norc --noprofile -i", environment);
+    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    tmux.type("clear; " + program());
+    tmux.key("Enter");
+    start_adding(tmux);
+    tmux.type("resi");
+    ASSERT_TRUE(tmux.wait_for_row(0, kFirstConferencePrompt + " resi"));
+    tmux.resize(60, 20);
+    ASSERT_TRUE(tmux.wait_for_row(0, kFirstConferencePrompt + " resi"));
+    tmux.resize(80, 25);
+    tmux.type("zed");
+    ASSERT_TRUE(tmux.wait_for_row(0, kFirstConferencePrompt + " resized"));
+    tmux.key("Enter");
+    tmux.type("stop");
+    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? stop"));
+    tmux.key("C-z");
+    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
+        for (int row = 0; row < 25; ++row) {
+            if (s.row_text(row).find("Stopped") != std::string::npos) return true;
+        }
+        return false;
+    }));
+    tmux.type("fg");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? stop"));
+    tmux.type("ped");
+    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? stopped"));
+    tmux.key("Enter");
+    for (int k = 0; k < 3; ++k)
+        tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    std::string before = tmux.screen_text();
+    tmux.type("3");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(1, "$")) << before << tmux.screen_text();
+    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+              conference_block({"resized", "stopped", "", "", ""}));
+}
+
+// `stty -g` before and after the program: every mode comes back, however it ends.
+TEST(EditorInTmux, TheTerminalsModesComeBackOnEveryWayOut) {
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;  // typed at the menu, then
+        int signal;                     // sent, unless 0
+        int status;
+    } cases[] = {
+        {"choice 3", {"3", "Enter"}, 0, 0},
+        {"Ctrl-D", {"C-d"}, 0, 0},
+        {"Ctrl-C inside a dialogue", {"2", "Enter", "C-c"}, 0, 128 + SIGINT},
+        {"Ctrl-\\", {"\x1c"}, 0, 128 + SIGQUIT},
+        {"terminate", {}, SIGTERM, 128 + SIGTERM},
+        {"hang-up", {}, SIGHUP, 128 + SIGHUP},
+        {"a crash", {}, SIGSEGV, 128 + SIGSEGV},
+        {"an abort", {}, SIGABRT, 128 + SIGABRT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The shell lives on after the keys that end the program: it traps them.
+        TmuxSession tmux("trap : INT QUIT; ulimit -c 0; stty -g > .before; " + program() +
+                             "; s=$?; stty -g > .after; (exit $s)",
+                         terminal_environment());
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        for (const std::string& key : c.keys) {
+            if (key.size() == 1) {
+                tmux.type(key);
+            } else {
+                tmux.key(key);
+            }
+        }
+        if (c.signal != 0) {
+            ASSERT_EQ(kill(tmux.program_pid(), c.signal), 0);
+        }
+        ASSERT_EQ(tmux.exit_status(), c.status);
+        const std::string before = read_file(tmux.directory() + "/.before");
+        ASSERT_FALSE(before.empty());
+        EXPECT_EQ(read_file(tmux.directory() + "/.after"), before);
+    }
+}
+
+// A terminal that goes away ends the program as its hang-up signal would, even where
+// that signal is ignored: the answers typed stay, no empty ones are added.
+TEST(EditorInTmux, AHangUpEndsTheProgramAndKeepsTheAnswers) {
+    // The shell outlives the terminal too; it ends once it has the status.
+    TmuxSession tmux("trap '' HUP; " + program() + "; echo $? > .status; exit",
+                     terminal_environment());
+    start_adding(tmux);
+    tmux.type("7");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number?"));
+    tmux.type("half");
+    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? half"));
+    tmux.hang_up();
+    EXPECT_EQ(tmux.exit_status(), 128 + SIGHUP);
+    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), "\r\nCONF      = 7\r\n");
+}
+
+// Started in the background, then brought to the foreground at an interactive shell:
+// the modes the shell's line editor had set are not taken for the user's.
+TEST(EditorInTmux, StartedInTheBackgroundItWorksAfterFg) {
+    auto environment = terminal_environment();
+    environment["PS1"] = "$ ";
+    TmuxSession tmux("bash --norc --noprofile -i", environment);
+    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    tmux.type("stty -g > .before; clear; " + program() + " &");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.type("fg");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return menu_shown(s); }));
+    start_adding(tmux);
+    tmux.type("5");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number?"));
+    for (int k = 0; k < 4; ++k)
+        tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.type("3");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
+    ASSERT_TRUE(tmux.wait_for_row(1, "$"));
+    tmux.type("stty -g > .after");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(2, "$"));
+    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block({"5", "", "", "", ""}));
+    EXPECT_EQ(read_file(tmux.directory() + "/.after"), read_file(tmux.directory() + "/.before"));
+}
+
+// Output stopped with Ctrl-S: a signal still ends the program at once.
+TEST(EditorInTmux, ASignalEndsTheProgramWhileOutputIsStopped) {
+    // The shell's own word of the signal would wait for the terminal too.
+    TmuxSession tmux("exec 2>.shell-errors; " + program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.key("C-s");
+    tmux.type("1");
+    tmux.key("Enter");  // a whole new screen to draw, held up by the stop
+    ASSERT_EQ(kill(tmux.program_pid(), SIGTERM), 0);
+    EXPECT_EQ(tmux.exit_status(std::chrono::seconds(5)), 128 + SIGTERM);
+    tmux.key("C-q");
+}
+
+}  // namespace
