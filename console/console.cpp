@@ -24,6 +24,8 @@ class Session {
     Session();
     // No terminal; input from `input`.
     explicit Session(LineReader::Source input);
+    // The keys typed at `port`.
+    Session(TerminalPort& port, TerminalProfile profile);
     Screen screen;
 
     void write_standard_output(std::string_view text);
@@ -41,6 +43,7 @@ class Session {
     std::optional<terminal::Terminal> port_;
     std::optional<TerminalSession> terminal_;
     bool keys_ = false;  // the lines are typed at the terminal, into the line editor
+    bool hang_up_ends_process_ = true;
     bool stdout_on_screen_ = false;
     bool finished_ = false;
     LineReader reader_;
@@ -66,6 +69,11 @@ Session::Session()
 }
 
 Session::Session(LineReader::Source input) : reader_(std::move(input)) {}
+
+Session::Session(TerminalPort& port, TerminalProfile profile)
+    : keys_(true), hang_up_ends_process_(false), stdout_on_screen_(true), reader_(nullptr) {
+    terminal_.emplace(screen, port, profile, true, false);
+}
 
 // The session outlives every static object, so the exit handler can still use it.
 std::unique_ptr<Session>& session_slot() {
@@ -121,6 +129,7 @@ bool Session::read_line(std::string& line) {
         case TerminalSession::LineEnd::end_of_input:
             return false;
         case TerminalSession::LineEnd::hung_up:
+            if (!hang_up_ends_process_) return false;
             break;
     }
     // Every answer typed is in the file already: nothing more is asked or written.
@@ -197,6 +206,12 @@ void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(std::move(input));
+}
+
+void start_on_terminal(TerminalPort& port, TerminalProfile profile) {
+    std::unique_ptr<Session>& slot = session_slot();
+    if (!slot) std::atexit(finish_at_exit);
+    slot = std::make_unique<Session>(port, profile);
 }
 
 }  // namespace console

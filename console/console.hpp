@@ -10,6 +10,8 @@
 namespace console {
 
 class Screen;
+class TerminalPort;
+struct TerminalProfile;
 
 void clrscr();
 void textcolor(int colour);
@@ -48,5 +50,10 @@ void finish();
 // into the buffer; 0 at the end): to run the program inside another, as its fuzz test
 // does.
 void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input);
+
+// Starts the console afresh on `port` as on a terminal the keys are typed at: to run the
+// program on an emulated terminal. The terminal going away ends the input there, not
+// the process.
+void start_on_terminal(TerminalPort& port, TerminalProfile profile);
 
 }  // namespace console

@@ -44,9 +44,11 @@ std::vector<LineEditor::Unit> LineEditor::units() const {
         } else {
             const Decoded d = decode_utf8(std::string_view(text_).substr(at));
             u.end = at + d.length;
-            const int width = d.valid ? columns_of(d.glyph) : 1;
+            // What a terminal would draw in a width of its own, and a C1 control, which
+            // would be a command to it, show as invalid bytes do.
+            const int width = d.valid ? columns_of(d.glyph) : -1;
             // A mark with nothing before it to sit on is drawn over a blank.
-            u.cell.glyph = width == 0 ? U' ' : d.glyph;
+            u.cell.glyph = width < 0 ? kReplacement : width == 0 ? U' ' : d.glyph;
             u.cell.mark = width == 0 ? d.glyph : 0;
             u.width = std::max(width, 1);
         }

@@ -105,6 +105,8 @@ void Painter::render(std::string& out, const Cell& cell) const {
     if (g < 0x20 || g == 0x7F) g = cp437_glyph(static_cast<std::uint8_t>(g));
     if (g < 0x80) {
         out.push_back(static_cast<char>(g));
+    } else if (g <= 0x9F) {
+        out.push_back('?');  // a C1 control to the terminal, in any character set
     } else if (profile_.charset == Charset::utf8) {
         append_utf8(out, g);
     } else if (cell.typed) {

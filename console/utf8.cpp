@@ -12,29 +12,29 @@ struct Range {
     char32_t last;
 };
 
-// The combining marks of the scripts an operator is likely to type, and the
-// zero-width format characters.
-constexpr std::array<Range, 22> kZeroWidth = {{
-    {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF}, {0x05C1, 0x05C2},
-    {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x061A}, {0x064B, 0x065F}, {0x0670, 0x0670},
-    {0x06D6, 0x06DC}, {0x0900, 0x0902}, {0x093C, 0x093C}, {0x0941, 0x0948}, {0x0E31, 0x0E31},
-    {0x0E34, 0x0E3A}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200B, 0x200F}, {0x20D0, 0x20FF},
-    {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F},
+// Characters whose width terminals agree on: their tables differ for much of Unicode
+// (emoji, marks of rarer scripts, characters newer than the table), and a character
+// drawn one column wider or narrower than the model holds it shifts the rest of the
+// line. The scripts and symbols an operator types are here.
+constexpr std::array<Range, 24> kOneColumn = {{
+    {0x0020, 0x007E}, {0x00A0, 0x02FF}, {0x0386, 0x03A1}, {0x03A3, 0x03FF}, {0x0400, 0x0482},
+    {0x048A, 0x052F}, {0x0531, 0x0556}, {0x0561, 0x0587}, {0x05D0, 0x05EA}, {0x0621, 0x064A},
+    {0x0E01, 0x0E30}, {0x1E00, 0x1EFF}, {0x2010, 0x2027}, {0x2030, 0x205E}, {0x20A0, 0x20BF},
+    {0x2100, 0x214F}, {0x2190, 0x21FF}, {0x2200, 0x22FF}, {0x2500, 0x259F}, {0x25A0, 0x25FC},
+    {0x2600, 0x2613}, {0x2660, 0x266F}, {0xFB00, 0xFB06}, {0xFFFD, 0xFFFD},
 }};
 
-constexpr std::array<Range, 11> kWide = {{
-    {0x1100, 0x115F},
-    {0x2E80, 0x303E},
-    {0x3041, 0x33FF},
-    {0x3400, 0x4DBF},
+constexpr std::array<Range, 6> kTwoColumns = {{
+    {0x3000, 0x303E},
+    {0x3041, 0x30FF},
     {0x4E00, 0x9FFF},
-    {0xA000, 0xA4CF},
     {0xAC00, 0xD7A3},
-    {0xF900, 0xFAFF},
-    {0xFE30, 0xFE4F},
-    {0xFF00, 0xFF60},
+    {0xFF01, 0xFF60},
     {0xFFE0, 0xFFE6},
 }};
+
+// The combining diacritical marks of the Latin, Greek and Cyrillic scripts.
+constexpr Range kMarks = {0x0300, 0x036F};
 
 bool in(const auto& ranges, char32_t g) {
     return std::any_of(ranges.begin(), ranges.end(),
@@ -110,12 +110,9 @@ void append_utf8(std::string& out, char32_t g) {
 }
 
 int columns_of(char32_t g) {
-    if (g < 0x300) return 1;
-    if (in(kZeroWidth, g)) return 0;
-    if (in(kWide, g) || (g >= 0x1F300 && g <= 0x1F64F) || (g >= 0x1F900 && g <= 0x1F9FF) ||
-        (g >= 0x20000 && g <= 0x3FFFD))
-        return 2;
-    return 1;
+    if (g >= kMarks.first && g <= kMarks.last) return 0;
+    if (in(kTwoColumns, g)) return 2;
+    return in(kOneColumn, g) ? 1 : -1;
 }
 
 }  // namespace console

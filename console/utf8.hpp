@@ -26,8 +26,9 @@ bool incomplete_utf8(std::string_view in);
 
 void append_utf8(std::string& out, char32_t glyph);
 
-// Columns a terminal gives a character: 0 for a combining or zero-width mark, 2 for
-// the wide East Asian characters and emoji, 1 for the rest.
+// Columns every terminal gives a character: 0 for a combining mark, 2 for the wide
+// East Asian characters, 1 for the rest of what terminals agree on; -1 for a character
+// terminals draw in widths of their own (or not at all), which is shown as U+FFFD.
 int columns_of(char32_t glyph);
 
 }  // namespace console

@@ -1,8 +1,11 @@
-// The whole program, without a terminal, on arbitrary input: whatever the bytes, it
-// must not crash, must leave KOVA.CFG exactly as the typed lines make it, and must
-// create nothing else.
+// The whole program on arbitrary input, whatever the bytes: without a terminal it must
+// not crash, must leave KOVA.CFG exactly as the typed lines make it, and must create
+// nothing else. At a terminal (an input that starts with byte 0xFF; the next two bytes
+// pick its size) the bytes are keys: no control byte may reach KOVA.CFG, and whenever
+// the program waits for a key the terminal must show exactly the screen model.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +20,10 @@
 #include "SOURCE/menu.hpp"
 #include "SOURCE/report.hpp"
 #include "console/console.hpp"
+#include "console/screen.hpp"
+#include "emulated_terminal.hpp"
 #include "expected_config.hpp"
+#include "model_on_screen.hpp"
 
 namespace {
 
@@ -97,6 +103,84 @@ std::string read_file(const std::filesystem::path& path) {
 std::filesystem::path g_directory;
 std::FILE* g_nowhere = nullptr;
 
+// Byte 0xFD ends one read of keys, 0xFC is a pause in the typing.
+constexpr char kReadEnd = '\xFD';
+constexpr char kPause = '\xFC';
+
+// Checks the screen each time the program is about to wait for keys.
+class CheckedTerminal final : public console::TerminalPort {
+  public:
+    CheckedTerminal(int columns, int rows) : terminal_(columns, rows) {}
+    EmulatedTerminal& emulated() { return terminal_; }
+
+    Read read(char* buffer, std::size_t size, int timeout_ms) override {
+        check_screen();
+        return terminal_.read(buffer, size, timeout_ms);
+    }
+    bool write(std::string_view bytes) override { return terminal_.write(bytes); }
+    console::Size size() override { return terminal_.size(); }
+    Events take_events() override { return terminal_.take_events(); }
+    void set_farewell(std::string_view bytes) override { terminal_.set_farewell(bytes); }
+
+  private:
+    void check_screen() {
+        const console::Size s = terminal_.size();
+        const int rows = std::min(s.rows, console::kRows);
+        const console::Screen& screen = console::screen();
+        const int top = std::clamp(screen.cursor().row - rows + 1, 0, console::kRows - rows);
+        const std::string d = difference(terminal_.shown(), screen, console::Colours::ansi16,
+                                         std::min(s.columns, console::kColumns), rows, top);
+        if (d.empty()) return;
+        std::string rows_shown;
+        for (int row = 0; row < rows; ++row)
+            rows_shown += "\n|" + terminal_.shown().row_text(row);
+        std::string rows_held;
+        for (int row = top; row < top + rows; ++row) {
+            rows_held += "\n|";
+            for (int column = 0; column < console::kColumns; ++column) {
+                const char32_t g = screen.cell(column, row).glyph;
+                rows_held += g < 0x80 ? static_cast<char>(g) : '?';
+            }
+        }
+        fail("the terminal does not show the model: " + d + "; it shows (top " +
+             std::to_string(top) + "):" + rows_shown + "\nwhere the model holds:" + rows_held);
+    }
+
+    EmulatedTerminal terminal_;
+};
+
+void run_at_a_terminal(const std::string& input) {
+    const int columns = 20 + static_cast<unsigned char>(input[1]) % 100;
+    const int rows = 5 + static_cast<unsigned char>(input[2]) % 30;
+    CheckedTerminal terminal(columns, rows);
+    std::string read;
+    for (std::size_t at = 3; at < input.size(); ++at) {
+        if (input[at] == kReadEnd || input[at] == kPause) {
+            if (!read.empty()) terminal.emulated().type(std::move(read));
+            read.clear();
+            if (input[at] == kPause) terminal.emulated().pause();
+        } else {
+            read += input[at];
+        }
+    }
+    if (!read.empty()) terminal.emulated().type(read);
+    console::TerminalProfile profile;
+    profile.colours = console::Colours::ansi16;
+    console::start_on_terminal(terminal, profile);
+    zuzidez::menu_loop();
+    // The session goes before its terminal does.
+    console::start_unattended([](char*, std::size_t) -> std::ptrdiff_t { return 0; });
+
+    const std::string file = read_file(g_directory / "KOVA.CFG");
+    for (std::size_t k = 0; k < file.size(); ++k) {
+        const auto b = static_cast<unsigned char>(file[k]);
+        const bool line_end = (b == '\r' && k + 1 < file.size() && file[k + 1] == '\n') ||
+                              (b == '\n' && k > 0 && file[k - 1] == '\r');
+        if ((b < 0x20 && !line_end) || b == 0x7F)
+            fail("control byte " + std::to_string(b) + " in KOVA.CFG at " + std::to_string(k));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -114,6 +198,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
+    zuzidez::str.clear();
+    zuzidez::i = 0;
+    zuzidez::clear_reports(g_nowhere);
+    if (size >= 3 && data[0] == 0xFF) {
+        run_at_a_terminal(input);
+        std::filesystem::remove(g_directory / "KOVA.CFG");
+        return 0;
+    }
     std::size_t at = 0;
     console::start_unattended([&](char* buffer, std::size_t room) -> std::ptrdiff_t {
         // Small reads, so lines are cut across the reader's buffer too.
@@ -122,9 +214,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at += n;
         return static_cast<std::ptrdiff_t>(n);
     });
-    zuzidez::str.clear();
-    zuzidez::i = 0;
-    zuzidez::clear_reports(g_nowhere);
     zuzidez::menu_loop();
 
     const std::optional<std::string> expected = expected_file(input);

@@ -135,6 +135,13 @@ const KeysCase kKeysCases[] = {
       "b"},
      "? a\xEF\xBF\xBD\xEF\xBF\xBD"
      "b"},
+    {"a C1 control character shows as invalid text does",
+     {"a\xC2\x9B"
+      "1;1H\r"},
+     {"a\xC2\x9B"
+      "1;1H"},
+     "? a\xEF\xBF\xBD"
+     "1;1H"},
     {"a character split between reads",
      {"a\xE6\x9D",
       "\xB1"
