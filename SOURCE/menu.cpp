@@ -61,19 +61,6 @@ void show_message_of_last_choice() {
     console::cputs(std::string_view(message).substr(0, 80));
 }
 
-void draw_menu() {
-    console::clrscr();
-    draw_title();
-    console::puts("\r\n\r\n\r\n");
-    for (const MenuLine& line : kMenuLines) {
-        console::textcolor(line.colour);
-        console::cputs(line.text);
-    }
-    show_message_of_last_choice();
-    console::gotoxy(1, 20);
-    console::printf("ENTER A NUMBER ->");
-}
-
 void dispatch() {
     switch (i) {
         case 1:
@@ -95,6 +82,19 @@ bool is_white_space(char c) {
 }
 
 }  // namespace
+
+void draw_menu() {
+    console::clrscr();
+    draw_title();
+    console::puts("\r\n\r\n\r\n");
+    for (const MenuLine& line : kMenuLines) {
+        console::textcolor(line.colour);
+        console::cputs(line.text);
+    }
+    show_message_of_last_choice();
+    console::gotoxy(1, 20);
+    console::printf("ENTER A NUMBER ->");
+}
 
 std::int16_t choice_of(std::string_view line) {
     std::size_t at = 0;

@@ -15,6 +15,10 @@ extern std::int16_t i;   // the choice made of it
 // to a valid choice.
 std::int16_t choice_of(std::string_view line);
 
+// The menu screen as each pass of the menu loop draws it: the framed title, the three
+// entries, the prompt.
+void draw_menu();
+
 // The farewell: writes its line and returns 0; the menu loop ends the program.
 int exit();
 

@@ -7,20 +7,27 @@
 #include <string>
 
 #include "SOURCE/config_file.hpp"
-#include "console/echo.hpp"
+#include "SOURCE/menu.hpp"
+#include "console/console.hpp"
+#include "console/line_editor.hpp"
 #include "console/painter.hpp"
 #include "console/screen.hpp"
-#include "tests/menu_screen.hpp"
 
 namespace {
 
+// The menu screen the program draws, drawn by the program's own menu on an unseen console.
+console::Screen menu_screen() {
+    console::start_unseen();
+    zuzidez::draw_menu();
+    return console::screen();
+}
+
 void PaintMenuFromNothing(benchmark::State& state) {
-    console::Screen screen;
-    draw_menu_screen(screen);
+    const console::Screen screen = menu_screen();
     std::size_t bytes = 0;
     for (auto _ : state) {
         console::Painter painter(console::TerminalProfile{});
-        const std::string out = painter.update(screen, true);
+        const std::string out = painter.update(screen);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }
@@ -29,17 +36,20 @@ void PaintMenuFromNothing(benchmark::State& state) {
 BENCHMARK(PaintMenuFromNothing);
 
 void RepaintMenuAfterAChoice(benchmark::State& state) {
-    console::Screen screen;
-    draw_menu_screen(screen);
+    const console::Screen menu = menu_screen();
+    console::Screen screen = menu;
     console::Painter painter(console::TerminalProfile{});
-    painter.update(screen, true);
+    painter.update(screen);
     std::size_t bytes = 0;
-    const console::EchoText typed = console::echo_text("4", console::Charset::utf8, true);
     for (auto _ : state) {
-        // The choice echoed by the terminal, then the menu drawn again over it.
-        painter.note_echo(typed, true);
-        draw_menu_screen(screen);
-        const std::string out = painter.update(screen, true);
+        // The choice typed and painted, then the menu drawn again over it.
+        console::LineEditor editor(screen, true, false);
+        editor.begin();
+        editor.press(console::Key::text, "4");
+        editor.press(console::Key::enter);
+        painter.update(screen);
+        screen = menu;
+        const std::string out = painter.update(screen);
         bytes = out.size();
         benchmark::DoNotOptimize(out.data());
     }

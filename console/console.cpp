@@ -22,8 +22,8 @@ class Session {
   public:
     // The process's own: the standard streams and the controlling terminal, if any.
     Session();
-    // No terminal; input from `input`.
-    explicit Session(LineReader::Source input);
+    // No terminal; input from `input`; standard output on the screen model, if asked.
+    explicit Session(LineReader::Source input, bool stdout_on_screen = false);
     // The keys typed at `port`.
     Session(TerminalPort& port, TerminalProfile profile);
     Screen screen;
@@ -68,7 +68,8 @@ Session::Session()
     terminal_.emplace(screen, *port_, profile_from_environment(), keys_, port_->newline_returns());
 }
 
-Session::Session(LineReader::Source input) : reader_(std::move(input)) {}
+Session::Session(LineReader::Source input, bool stdout_on_screen)
+    : stdout_on_screen_(stdout_on_screen), reader_(std::move(input)) {}
 
 Session::Session(TerminalPort& port, TerminalProfile profile)
     : keys_(true), hang_up_ends_process_(false), stdout_on_screen_(true), reader_(nullptr) {
@@ -91,7 +92,7 @@ Session& session() {
 }
 
 void Session::write_standard_output(std::string_view text) {
-    if (stdout_on_screen_ && painting()) {
+    if (stdout_on_screen_ && (painting() || !terminal_)) {
         screen.write_unattributed(text);
     } else {
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -206,6 +207,12 @@ void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(std::move(input));
+}
+
+void start_unseen() {
+    std::unique_ptr<Session>& slot = session_slot();
+    if (!slot) std::atexit(finish_at_exit);
+    slot = std::make_unique<Session>([](char*, std::size_t) -> std::ptrdiff_t { return 0; }, true);
 }
 
 void start_on_terminal(TerminalPort& port, TerminalProfile profile) {

@@ -51,6 +51,10 @@ void finish();
 // does.
 void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input);
 
+// Starts the console afresh with no terminal and no input, standard output on the
+// screen model: to draw a screen into the model alone, as painter tests do.
+void start_unseen();
+
 // Starts the console afresh on `port` as on a terminal the keys are typed at: to run the
 // program on an emulated terminal. The terminal going away ends the input there, not
 // the process.

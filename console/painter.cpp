@@ -5,10 +5,13 @@
 
 #include "colours.hpp"
 #include "cp437.hpp"
+#include "escapes.hpp"
 #include "utf8.hpp"
 
 namespace console {
 namespace {
+
+using escape::csi;
 
 // The VGA text palette, so 24-bit terminals show the PC colours whatever their theme.
 constexpr std::array<std::array<int, 3>, 16> kVgaPalette = {{
@@ -49,13 +52,6 @@ char ascii_stand_in(char32_t g) {
     if (g >= 0x2500 && g <= 0x257F) return '+';
     if (g >= 0x2580 && g <= 0x259F) return '#';
     return '?';
-}
-
-std::string csi(int n, char final) {
-    std::string out = "\x1b[";
-    if (n != 1) out += std::to_string(n);
-    out += final;
-    return out;
 }
 
 }  // namespace
@@ -140,7 +136,7 @@ void Painter::set_colours(std::string& out, std::uint8_t wanted, bool background
         add(background_code(background_of(target)));
     if (colours_ ? blinks(*colours_) != blinks(target) : blinks(target))
         add(blinks(target) ? "5" : "25");
-    out += "\x1b[";
+    out += escape::kCsi;
     out += codes;
     out += 'm';
     colours_ = target;
@@ -149,7 +145,7 @@ void Painter::set_colours(std::string& out, std::uint8_t wanted, bool background
 std::string Painter::move_sequence(Position target) const {
     const int row = target.row - top_;
     const int column = std::min(target.column, visible_columns() - 1);
-    std::string best = "\x1b[";
+    std::string best(escape::kCsi);
     if (row != 0 || column != 0) best += std::to_string(row + 1);
     if (column != 0) {
         best += ';';
@@ -243,7 +239,8 @@ bool Painter::erase_rest_of_row(std::string& out, const Screen& screen, int colu
     move_to(out, {column, row});
     set_colours(out, first.attribute, true);
     // Erasing to the line's end would reach past the screen on a wider terminal.
-    out += term_columns_ <= kColumns ? std::string("\x1b[K") : csi(end - column, 'X');
+    out +=
+        term_columns_ <= kColumns ? std::string(escape::kEraseToLineEnd) : csi(end - column, 'X');
     for (int c = column; c < end; ++c) {
         shadow_.at(c, row) = Cell{U' ', 0, colours_.value_or(first.attribute), false};
     }
@@ -278,12 +275,13 @@ void Painter::start_full_repaint(std::string& out, const Screen& screen) {
         // Erasing the display fills exactly the cells shown, in the background set.
         set_colours(out, screen.cell(visible_columns() - 1, top_ + visible_rows() - 1).attribute,
                     true);
-        out += "\x1b[2J";
+        out += escape::kEraseDisplay;
         shadow_.fill(Cell{U' ', 0, colours_.value_or(kStartAttribute), false});
     } else {
         // On a larger terminal the area beyond the screen goes back to the default colours.
-        if (profile_.colours != Colours::none) out += "\x1b[0m";
-        out += "\x1b[H\x1b[2J";
+        if (profile_.colours != Colours::none) out += escape::kResetColours;
+        out += escape::kHome;
+        out += escape::kEraseDisplay;
         cursor_ = Position{0, top_};
         shadow_.fill(Cell{kUnknownGlyph, 0, kStartAttribute, false});
     }
@@ -304,7 +302,7 @@ bool Painter::erase_all_if_cheaper(std::string& out, const Screen& screen) {
     }
     if (to_blank * 2 < visible_columns() * visible_rows()) return false;
     set_colours(out, corner.attribute, true);
-    out += "\x1b[2J";
+    out += escape::kEraseDisplay;
     shadow_.fill(Cell{U' ', 0, colours_.value_or(corner.attribute), false});
     return true;
 }
@@ -326,7 +324,7 @@ std::string Painter::update(const Screen& screen) {
 
 std::string Painter::farewell() const {
     if (!profile_.escapes) return line_dirty_ ? "\r\n" : "";
-    std::string out = profile_.colours == Colours::none ? "" : "\x1b[0m";
+    std::string out(profile_.colours == Colours::none ? "" : escape::kResetColours);
     int last = top_ - 1;
     for (int row = top_; row < top_ + visible_rows(); ++row) {
         for (int column = 0; column < visible_columns(); ++column) {

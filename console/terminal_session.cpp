@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "escapes.hpp"
 #include "utf8.hpp"
 
 namespace console {
@@ -12,8 +13,8 @@ namespace {
 constexpr int kSequenceWaitMs = 30;
 
 // Bracketed paste: the terminal marks pasted text, so its line ends are told from Enter.
-constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
-constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
+using escape::kPasteMarksOff;
+using escape::kPasteMarksOn;
 
 }  // namespace
 
@@ -52,7 +53,7 @@ void TerminalSession::refresh() {
         paste_mode_on_ = true;
     }
     bytes += painter_.update(screen_);
-    if (editor_.take_bell()) bytes += '\a';
+    if (editor_.take_bell()) bytes += escape::kBell;
     if (!bytes.empty() && !port_.write(bytes)) {
         painting_ = false;  // the terminal is gone; the file still gets every answer
         port_.set_farewell({});

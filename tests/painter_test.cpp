@@ -51,8 +51,7 @@ const std::string kLong(70, 'L');
 class EveryColourMode : public ::testing::TestWithParam<Colours> {};
 
 TEST_P(EveryColourMode, MenuShowsAsTheModelHoldsIt) {
-    Screen screen;
-    draw_menu_screen(screen);
+    Screen screen = menu_screen();
     Painter painter(profile(GetParam()));
     VtermScreen vt(80, 25);
     const std::string bytes = painter.update(screen);
@@ -136,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Colours, EveryColourMode,
                          ::testing::Values(Colours::ansi16, Colours::truecolor, Colours::none));
 
 TEST(Painter, SendsNothingWhenNothingChangedAndLittleForOneCell) {
-    Screen screen;
-    draw_menu_screen(screen);
+    Screen screen = menu_screen();
     Painter painter(profile(Colours::ansi16));
     VtermScreen vt(80, 25);
     vt.feed(painter.update(screen));
@@ -220,8 +218,7 @@ TEST(Painter, TypedBytesOfAnotherCharacterSetGoBackAsTyped) {
 }
 
 TEST(Painter, DumbTerminalGetsPlainTextOnly) {
-    Screen screen;
-    draw_menu_screen(screen);
+    Screen screen = menu_screen();
     TerminalProfile dumb;
     dumb.escapes = false;
     dumb.colours = Colours::none;
@@ -238,8 +235,7 @@ TEST(Painter, DumbTerminalGetsPlainTextOnly) {
 }
 
 TEST(Painter, LargerTerminalShowsTheScreenAtItsTopLeft) {
-    Screen screen;
-    draw_menu_screen(screen);
+    Screen screen = menu_screen();
     Painter painter(profile(Colours::ansi16), 120, 40);
     VtermScreen vt(120, 40);
     vt.feed("some old text far right and below" + std::string(100, 'x'));
@@ -253,8 +249,7 @@ TEST(Painter, LargerTerminalShowsTheScreenAtItsTopLeft) {
 }
 
 TEST(Painter, SmallerTerminalFollowsTheCursorRow) {
-    Screen screen;
-    draw_menu_screen(screen);
+    Screen screen = menu_screen();
     screen.move_cursor(1, 25);
     screen.write("bottom row text");
     Painter painter(profile(Colours::ansi16), 60, 20);
@@ -274,8 +269,7 @@ TEST(Painter, SmallerTerminalFollowsTheCursorRow) {
 TEST(Painter, TypingOnATerminalOfAnotherSizeSendsOnlyTheKey) {
     for (const auto& [columns, rows] : {std::pair{80, 24}, std::pair{120, 40}}) {
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
-        Screen screen;
-        draw_menu_screen(screen);
+        Screen screen = menu_screen();
         Painter painter(profile(Colours::ansi16), columns, rows);
         VtermScreen vt(columns, rows);
         vt.feed(painter.update(screen));
