@@ -269,7 +269,7 @@ TerminalPort::Events Terminal::take_events() {
 void Terminal::set_farewell(std::string_view bytes) {
     SignalBlock block;
     const std::size_t n = std::min(bytes.size(), g_farewell.size());
-    std::memcpy(g_farewell.data(), bytes.data(), n);
+    std::copy_n(bytes.begin(), n, g_farewell.begin());
     g_farewell_length = static_cast<sig_atomic_t>(n);
 }
 
