@@ -138,19 +138,13 @@ bool take_long_option(std::string_view argument, CommandLine& line) {
     return take(*option, line);
 }
 
-// A cluster such as -hV is its letters in turn; an option with an operand takes the
-// rest of the cluster as it, if there is a rest.
+// A cluster such as -Vh is its letters in turn.
 bool take_short_options(std::string_view argument, CommandLine& line) {
     for (std::size_t k = 1; k < argument.size(); ++k) {
         const Option* option = option_lettered(argument[k]);
         if (option == nullptr) {
             line.error = naming("invalid option --", argument.substr(k, 1));
             return false;
-        }
-        const std::string_view rest = argument.substr(k + 1);
-        if (option->operands > 0 && !rest.empty()) {
-            line.operands.push_back(rest);
-            return take(*option, line);
         }
         if (!take(*option, line)) return false;
     }
@@ -188,7 +182,8 @@ int refuse(const std::string& error) {
     return kUsageError;
 }
 
-// An answer that did not arrive (a full disk, a closed pipe) must not pass for one that did.
+// An answer that did not arrive (a full disk, a closed standard output) must not pass
+// for one that did.
 int print(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
         return 0;

@@ -9,7 +9,8 @@
 inline void draw_menu_screen(console::Screen& s) {
     s.clear();
     s.set_foreground(15);
-    s.write("\xDA" + std::string(37, '\xC4') + "\xBF\r\n\xB3");
+    // Appended: g++ 12 warns falsely (-Wrestrict, at -O3) of "text" + std::string here.
+    s.write(std::string(1, '\xDA').append(37, '\xC4').append("\xBF\r\n\xB3"));
     s.set_foreground(14);
     s.write("  ZUZIDEZ  V1.0");
     s.set_foreground(15);
