@@ -1,14 +1,39 @@
 #include "command_line.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "report.hpp"
 
 namespace zuzidez {
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: zuzidez [--help | --version]\n"
-    "\n"
+enum class Request { help, version };
+
+struct Option {
+    std::string_view long_name;  // without its "--"
+    char short_name;
+    Request request;
+    // Operands it takes: attached (--name=OPERAND) or standing alone; every other
+    // operand is refused, as the menu takes none.
+    std::size_t operands;
+    // Answered as soon as it is read, as GNU tools answer --help: what follows is not
+    // looked at, so "--help --bogus" still helps.
+    bool answered_at_once;
+    std::string_view description;  // its line in --help
+};
+
+constexpr std::array<Option, 2> kOptions = {{
+    {"help", 'h', Request::help, 0, true, "display this help and exit"},
+    {"version", 'V', Request::version, 0, true, "output version information and exit"},
+}};
+
+constexpr std::string_view kAbout =
     "Writes KOVA.CFG, the configuration file of the KOVA QWK/REP mail exchanger, in the\n"
     "current directory. A menu offers:\n"
     "  1  create a new KOVA.CFG (23 questions; an existing file is replaced)\n"
@@ -18,27 +43,165 @@ constexpr const char* kUsage =
     "Every answer is one line, written as typed. Without a terminal the program reads\n"
     "its choices and answers from standard input, one a line:\n"
     "  printf '2\\n1\\n12\\nN\\nA\\n1\\n3\\n' | zuzidez\n"
-    "The end of input at the menu ends the program as choice 3 does.\n"
-    "\n"
-    "Exit status: 0, or 1 when KOVA.CFG could not be written or the input ended inside\n"
-    "a dialogue (the message on the screen or standard error says which).\n"
+    "The end of input at the menu ends the program as choice 3 does.\n";
+
+constexpr std::string_view kExitStatus =
+    "Exit status: 0; 1 when KOVA.CFG could not be written or the input ended inside a\n"
+    "dialogue (the message on the screen or standard error says which); 2 for a command\n"
+    "line it cannot take.\n"
     "\n"
     "See zuzidez(1) for every question, the file format and the environment it reads.\n";
+
+constexpr std::string_view kVersion =
+    "zuzidez 1.0\n"
+    "Copyright (c) 2026 The ZUZIDEZ developers\n"
+    "License MIT: this is free software; you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
+constexpr std::size_t kOptionColumn = 18;
+
+std::string usage() {
+    std::string text = "Usage: zuzidez [OPTION]\n";
+    text += kAbout;
+    text += "\nOptions:\n";
+    for (const Option& option : kOptions) {
+        std::string names = "  -";
+        names += option.short_name;
+        names += ", --";
+        names += option.long_name;
+        names.resize(std::max(kOptionColumn, names.size() + 2), ' ');
+        text += names;
+        text += option.description;
+        text += '\n';
+    }
+    text += '\n';
+    text += kExitStatus;
+    return text;
+}
+
+struct CommandLine {
+    const Option* option = nullptr;  // none: the menu runs
+    std::vector<std::string_view> operands;
+    std::string error;  // why the command line cannot be taken; empty if it can
+};
+
+const Option* option_named(std::string_view long_name) {
+    for (const Option& option : kOptions)
+        if (option.long_name == long_name) return &option;
+    return nullptr;
+}
+
+const Option* option_lettered(char short_name) {
+    for (const Option& option : kOptions)
+        if (option.short_name == short_name) return &option;
+    return nullptr;
+}
+
+// Appended piece by piece: g++ 12 warns falsely (-Wrestrict) of "text" + std::string.
+std::string quoted(std::string_view text) {
+    std::string out(1, '\'');
+    out += text;
+    out += '\'';
+    return out;
+}
+
+std::string naming(std::string_view what, std::string_view argument) {
+    std::string out(what);
+    out += ' ';
+    out += quoted(argument);
+    return out;
+}
+
+// Each of the readers below says whether to read on: not after an error, nor after an
+// option answered at once.
+bool take(const Option& option, CommandLine& line) {
+    line.option = &option;
+    return !option.answered_at_once;
+}
+
+bool take_long_option(std::string_view argument, CommandLine& line) {
+    const std::string_view name_and_operand = argument.substr(2);
+    const std::size_t equals = name_and_operand.find('=');
+    const Option* option = option_named(name_and_operand.substr(0, equals));
+    if (option == nullptr) {
+        line.error = naming("unrecognized option", argument);
+        return false;
+    }
+    if (equals != std::string_view::npos) {
+        if (option->operands == 0) {
+            line.error = naming("option", argument.substr(0, 2 + equals));
+            line.error += " doesn't allow an argument";
+            return false;
+        }
+        line.operands.push_back(name_and_operand.substr(equals + 1));
+    }
+    return take(*option, line);
+}
+
+// A cluster such as -Vh is its letters in turn.
+bool take_short_options(std::string_view argument, CommandLine& line) {
+    for (std::size_t k = 1; k < argument.size(); ++k) {
+        const Option* option = option_lettered(argument[k]);
+        if (option == nullptr) {
+            line.error = naming("invalid option --", argument.substr(k, 1));
+            return false;
+        }
+        if (!take(*option, line)) return false;
+    }
+    return true;
+}
+
+bool is_option(std::string_view argument) {
+    return argument.size() > 1 && argument[0] == '-';  // "-" alone is an operand
+}
+
+// Operands may stand anywhere among the options; "--" ends the options.
+CommandLine read_command_line(int argc, char** argv) {
+    CommandLine line;
+    bool options_ended = false;
+    for (int k = 1; k < argc; ++k) {
+        const std::string_view argument = argv[k];
+        if (options_ended || !is_option(argument)) {
+            line.operands.push_back(argument);
+        } else if (argument == "--") {
+            options_ended = true;
+        } else if (!(argument.starts_with("--") ? take_long_option(argument, line)
+                                                : take_short_options(argument, line))) {
+            return line;
+        }
+    }
+    const std::size_t allowed = line.option ? line.option->operands : 0;
+    if (line.operands.size() > allowed)
+        line.error = naming("unexpected argument", line.operands[allowed]);
+    return line;
+}
+
+int refuse(const std::string& error) {
+    std::fprintf(stderr, "zuzidez: %s\nTry 'zuzidez --help' for more information.\n",
+                 error.c_str());
+    return kUsageError;
+}
+
+// An answer that did not arrive (a full disk, a closed standard output) must not pass
+// for one that did.
+int print(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
+        return 0;
+    std::fprintf(stderr, "zuzidez: write error: %s\n", system_reason(errno).c_str());
+    return 1;
+}
 
 }  // namespace
 
 std::optional<int> answer_command_line(int argc, char** argv) {
-    for (int k = 1; k < argc; ++k) {
-        if (std::string_view(argv[k]) == "--help") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-    }
-    for (int k = 1; k < argc; ++k) {
-        if (std::string_view(argv[k]) == "--version") {
-            std::fputs("zuzidez 1.0\n", stdout);
-            return 0;
-        }
+    const CommandLine line = read_command_line(argc, argv);
+    if (!line.error.empty()) return refuse(line.error);
+    if (line.option == nullptr) return std::nullopt;
+    switch (line.option->request) {
+        case Request::help:
+            return print(usage());
+        case Request::version:
+            return print(kVersion);
     }
     return std::nullopt;
 }

@@ -1,12 +1,17 @@
-// The two arguments the program answers; it ignores every other.
+// The program's arguments, read as GNU tools read theirs: --help and --version answer
+// and end the run; any other option, or an operand, is refused before anything is drawn.
 #pragma once
 
 #include <optional>
 
 namespace zuzidez {
 
-// For --help or --version: prints the answer and gives the exit status. Otherwise
-// nothing, and the menu runs.
+// The exit status for a command line the program cannot take.
+constexpr int kUsageError = 2;
+
+// For --help or --version: prints the answer and gives the exit status (1 if it could
+// not be written). For a command line it cannot take: a message and the hint to --help
+// on standard error, and kUsageError. Otherwise nothing, and the menu runs.
 std::optional<int> answer_command_line(int argc, char** argv);
 
 }  // namespace zuzidez

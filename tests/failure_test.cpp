@@ -117,9 +117,10 @@ TEST(Failures, InputEndsInsideADialogue) {
                          " answers");
             TemporaryDirectory dir;
             write_bytes(dir.file("KOVA.CFG"), d.before);
+            // Appended: g++ 12 warns falsely (-Wrestrict, at -O3) of "a" + std::string.
             std::string input = std::string(d.choice) + "\n";
             for (int k = 0; k < answered; ++k)
-                input += "a" + std::to_string(k) + "\n";
+                input.append("a").append(std::to_string(k)).append("\n");
             const ProgramRun run = run_without_terminal(input, dir.path());
             const int missing = d.questions - answered;
             EXPECT_EQ(run.errors, "zuzidez: Input ended: " + std::to_string(missing) +
@@ -129,7 +130,9 @@ TEST(Failures, InputEndsInsideADialogue) {
             const std::string file = read_bytes(dir.file("KOVA.CFG"));
             std::string entries = d.header ? "" : d.before + "\r\n";
             for (int k = 0; k < d.questions; ++k) {
-                entries += d.keys[k] + (k < answered ? "a" + std::to_string(k) : "") + "\r\n";
+                entries.append(d.keys[k]);
+                if (k < answered) entries.append("a").append(std::to_string(k));
+                entries.append("\r\n");
             }
             ASSERT_GE(file.size(), entries.size());
             EXPECT_EQ(file.substr(file.size() - entries.size()), entries);

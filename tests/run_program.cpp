@@ -9,21 +9,110 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
+constexpr uid_t kUnprivileged = 65534;
+
+bool dropping_privileges() {
+    return geteuid() == 0;
+}
+
 void drop_privileges() {
-    if (geteuid() != 0) return;
-    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
+    if (!dropping_privileges()) return;
+    if (setgroups(0, nullptr) != 0 || setgid(kUnprivileged) != 0 || setuid(kUnprivileged) != 0)
+        _exit(125);
+}
+
+int run_dropping_privileges(const std::string& program, const char* argument) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        for (int fd : {0, 1, 2})
+            dup2(null, fd);
+        drop_privileges();
+        execl(program.c_str(), "zuzidez", argument, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+// User 65534 may not enter the directories above the build (a home of mode 0700, a
+// checkout made by mktemp -d): it runs a copy of the program kept where it may, in the
+// first temporary directory whose file system lets it execute programs.
+class UnprivilegedCopy {
+  public:
+    UnprivilegedCopy() {
+        std::vector<std::string> places;
+        if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) places.push_back(tmpdir);
+        for (const char* place : {"/tmp", "/var/tmp", "/dev/shm"})
+            places.emplace_back(place);
+        for (const std::string& place : places) {
+            if (try_place(place)) return;
+        }
+        failure_ = "user 65534 cannot run a copy of " ZUZIDEZ_BINARY
+                   " made in $TMPDIR, /tmp, /var/tmp or /dev/shm";
+    }
+    ~UnprivilegedCopy() { remove(); }
+    UnprivilegedCopy(const UnprivilegedCopy&) = delete;
+    UnprivilegedCopy& operator=(const UnprivilegedCopy&) = delete;
+
+    const std::string& program() const { return program_; }
+    const std::string& failure() const { return failure_; }
+
+  private:
+    bool try_place(const std::string& place) {
+        std::string pattern = place + "/zuzidez-program-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) return false;
+        directory_ = pattern;
+        program_ = directory_ + "/zuzidez";
+        std::error_code error;
+        std::filesystem::copy_file(ZUZIDEZ_BINARY, program_, error);
+        if (!error && chmod(directory_.c_str(), 0755) == 0 && chmod(program_.c_str(), 0755) == 0 &&
+            run_dropping_privileges(program_, "--version") == 0)
+            return true;
+        remove();
+        return false;
+    }
+
+    void remove() {
+        std::error_code ignored;
+        if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+        directory_.clear();
+        program_.clear();
+    }
+
+    std::string directory_;
+    std::string program_;
+    std::string failure_;
+};
+
+// Made once, before the first unprivileged run, and removed when the tests end; never in
+// a child, which execs or exits without running destructors.
+const UnprivilegedCopy& unprivileged_copy() {
+    static const UnprivilegedCopy copy;
+    return copy;
 }
 
 }  // namespace
 
 ProgramRun run_without_terminal(const std::string& input, const std::string& directory,
                                 bool unprivileged, const std::vector<std::string>& arguments) {
+    std::string program = ZUZIDEZ_BINARY;
+    if (unprivileged && dropping_privileges()) {
+        program = unprivileged_copy().program();
+        if (program.empty()) {
+            ProgramRun not_run;
+            not_run.errors = unprivileged_copy().failure();
+            return not_run;
+        }
+    }
     int to_child[2];
     int from_child[2];
     int errors_from_child[2];
@@ -42,7 +131,7 @@ ProgramRun run_without_terminal(const std::string& input, const std::string& dir
         for (const auto& a : arguments)
             argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(ZUZIDEZ_BINARY, argv.data());
+        execv(program.c_str(), argv.data());
         _exit(127);
     }
     for (int fd : {to_child[0], from_child[1], errors_from_child[1]})

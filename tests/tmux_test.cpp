@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "tmux_session.hpp"
 
@@ -107,14 +108,35 @@ TEST(InTmux, ChoiceThreeOrTheEndOfInputSaysFarewellAndLeavesDefaultColours) {
     }
 }
 
-TEST(InTmux, VersionLeavesTheScreenAsItWas) {
-    TmuxSession tmux("echo before; " + program() + " --version", terminal_environment());
-    ASSERT_EQ(tmux.exit_status(), 0);
-    ASSERT_TRUE(tmux.wait_for_row(1, "zuzidez 1.0"));
-    const auto s = tmux.snapshot();
-    EXPECT_EQ(s->row_text(0), "before");
-    EXPECT_EQ(s->row_text(2), "");
-    EXPECT_FALSE(std::filesystem::exists(tmux.directory() + "/KOVA.CFG"));
+// Answered or refused before the console is touched: the shell's screen stays as it was.
+TEST(InTmux, TheCommandLineIsAnsweredWithoutDrawing) {
+    const struct {
+        const char* arguments;
+        int exit_status;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"--version",
+         0,
+         {"zuzidez 1.0", "Copyright (c) 2026 The ZUZIDEZ developers",
+          "License MIT: this is free software; you are free to change and redistribute it.",
+          "There is NO WARRANTY, to the extent permitted by law."}},
+        {"--bogus",
+         2,
+         {"zuzidez: unrecognized option '--bogus'", "Try 'zuzidez --help' for more information."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        TmuxSession tmux("echo before; " + program() + " " + c.arguments, terminal_environment());
+        ASSERT_EQ(tmux.exit_status(), c.exit_status);
+        ASSERT_TRUE(tmux.wait_for_row(static_cast<int>(c.rows.size()), c.rows.back()));
+        const auto s = tmux.snapshot();
+        EXPECT_EQ(s->row_text(0), "before");
+        for (std::size_t k = 0; k < c.rows.size(); ++k)
+            EXPECT_EQ(s->row_text(static_cast<int>(k) + 1), c.rows[k]);
+        for (int row = static_cast<int>(c.rows.size()) + 1; row < 25; ++row)
+            EXPECT_EQ(s->row_text(row), "") << "row " << row + 1;
+        EXPECT_FALSE(std::filesystem::exists(tmux.directory() + "/KOVA.CFG"));
+    }
 }
 
 TEST(InTmux, RedirectedStandardOutputMovesTheMenuUp) {
