@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "deferred_screen.hpp"
 #include "line_reader.hpp"
 #include "screen.hpp"
 #include "terminal.hpp"
@@ -26,7 +27,11 @@ class Session {
     explicit Session(LineReader::Source input, bool stdout_on_screen = false);
     // The keys typed at `port`.
     Session(TerminalPort& port, TerminalProfile profile);
-    Screen screen;
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+    // Drawn at once where a terminal shows it, else only when looked at.
+    DeferredScreen screen;
 
     void write_standard_output(std::string_view text);
     bool read_line(std::string& line);
@@ -39,6 +44,9 @@ class Session {
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
+    void flush_standard_output();
+
+    static constexpr std::size_t kStandardOutputBlock = 4096;
 
     std::optional<terminal::Terminal> port_;
     std::optional<TerminalSession> terminal_;
@@ -46,6 +54,7 @@ class Session {
     bool hang_up_ends_process_ = true;
     bool stdout_on_screen_ = false;
     bool finished_ = false;
+    std::string standard_output_;  // written, not yet handed to stdio
     LineReader reader_;
 };
 
@@ -65,7 +74,9 @@ Session::Session()
     stdout_on_screen_ = isatty(STDOUT_FILENO) == 1;
     terminal::install_signal_handlers(tty);
     port_.emplace(tty, keys_);
-    terminal_.emplace(screen, *port_, profile_from_environment(), keys_, port_->newline_returns());
+    screen.draw_at_once();
+    terminal_.emplace(screen.drawn(), *port_, profile_from_environment(), keys_,
+                      port_->newline_returns());
 }
 
 Session::Session(LineReader::Source input, bool stdout_on_screen)
@@ -73,7 +84,8 @@ Session::Session(LineReader::Source input, bool stdout_on_screen)
 
 Session::Session(TerminalPort& port, TerminalProfile profile)
     : keys_(true), hang_up_ends_process_(false), stdout_on_screen_(true), reader_(nullptr) {
-    terminal_.emplace(screen, port, profile, true, false);
+    screen.draw_at_once();
+    terminal_.emplace(screen.drawn(), port, profile, true, false);
 }
 
 // The session outlives every static object, so the exit handler can still use it.
@@ -82,12 +94,18 @@ std::unique_ptr<Session>& session_slot() {
     return *slot;
 }
 
+// The slot's session, for the console operations: an unattended batch makes dozens a
+// dialogue.
+Session* g_session = nullptr;
+
 Session& session() {
+    if (g_session) return *g_session;
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) {
         slot = std::make_unique<Session>();
         std::atexit(finish_at_exit);
     }
+    g_session = slot.get();
     return *slot;
 }
 
@@ -95,12 +113,26 @@ void Session::write_standard_output(std::string_view text) {
     if (stdout_on_screen_ && (painting() || !terminal_)) {
         screen.write_unattributed(text);
     } else {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        // Kept here, as stdio would keep it, but at the cost of a copy: a batch writes
+        // a prompt for every dialogue.
+        standard_output_.append(text);
+        if (standard_output_.size() >= kStandardOutputBlock) flush_standard_output();
     }
+}
+
+void Session::flush_standard_output() {
+    if (standard_output_.empty()) return;
+    std::fwrite(standard_output_.data(), 1, standard_output_.size(), stdout);
+    standard_output_.clear();
+}
+
+Session::~Session() {
+    flush_standard_output();
 }
 
 std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
     // Nothing that was written may wait in a buffer while the program waits for input.
+    flush_standard_output();
     std::fflush(stdout);
     if (terminal_) {
         const TerminalPort::Read read = terminal_->read_input(buffer, size);
@@ -117,12 +149,8 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
 }
 
 bool Session::read_line(std::string& line) {
-    if (!keys_) {
-        std::optional<Line> next = reader_.next();
-        if (!next) return false;
-        line = std::move(next->text);
-        return true;
-    }
+    if (!keys_) return reader_.next_text(line);
+    flush_standard_output();
     std::fflush(stdout);
     switch (terminal_->read_line(line)) {
         case TerminalSession::LineEnd::line:
@@ -144,6 +172,7 @@ void Session::show() {
 void Session::finish() {
     if (finished_) return;
     finished_ = true;
+    flush_standard_output();
     std::fflush(stdout);
     if (!terminal_) return;
     terminal::SignalBlock block;
@@ -200,25 +229,28 @@ bool line_ready() {
     return session().line_ready();
 }
 const Screen& screen() {
-    return session().screen;
+    return session().screen.drawn();
 }
 
 void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(std::move(input));
+    g_session = slot.get();
 }
 
 void start_unseen() {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>([](char*, std::size_t) -> std::ptrdiff_t { return 0; }, true);
+    g_session = slot.get();
 }
 
 void start_on_terminal(TerminalPort& port, TerminalProfile profile) {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(port, profile);
+    g_session = slot.get();
 }
 
 }  // namespace console

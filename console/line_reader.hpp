@@ -32,6 +32,9 @@ class LineReader {
     // The next line, or nothing once the input has ended. Ctrl-Z (byte 26) ends the
     // input for good; the bytes before it still make a line.
     std::optional<Line> next();
+    // The next line's text alone into `text`; false once the input has ended, `text`
+    // left as it was.
+    bool next_text(std::string& text);
     // Whether next() has its answer without reading more: a whole line is buffered, or
     // the input has ended.
     bool line_ready() const;
