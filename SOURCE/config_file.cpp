@@ -42,10 +42,12 @@ bool ConfigFile::fail() {
 }
 
 void ConfigFile::write(std::string_view text) {
-    for (char c : text) {
-        if (c == '\n') held_ += '\r';
-        held_ += c;
+    for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+        held_.append(text.substr(0, lf));
+        held_.append("\r\n");
+        text.remove_prefix(lf + 1);
     }
+    held_.append(text);
 }
 
 bool ConfigFile::flush() {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-#include "deferred_screen.hpp"
 #include "line_reader.hpp"
 #include "screen.hpp"
 #include "terminal.hpp"
@@ -30,8 +29,11 @@ class Session {
     ~Session();
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
-    // Drawn at once where a terminal shows it, else only when looked at.
-    DeferredScreen screen;
+    Screen screen;
+    // The model where something can see it: a terminal, or whoever started the session
+    // unseen to look at it. Where nothing can, nothing is drawn: an unattended batch
+    // would fill three screens of cells a dialogue for no one.
+    Screen* drawn() { return drawn_ ? &screen : nullptr; }
 
     void write_standard_output(std::string_view text);
     bool read_line(std::string& line);
@@ -54,6 +56,7 @@ class Session {
     bool hang_up_ends_process_ = true;
     bool stdout_on_screen_ = false;
     bool finished_ = false;
+    bool drawn_ = false;
     std::string standard_output_;  // written, not yet handed to stdio
     LineReader reader_;
 };
@@ -74,18 +77,20 @@ Session::Session()
     stdout_on_screen_ = isatty(STDOUT_FILENO) == 1;
     terminal::install_signal_handlers(tty);
     port_.emplace(tty, keys_);
-    screen.draw_at_once();
-    terminal_.emplace(screen.drawn(), *port_, profile_from_environment(), keys_,
-                      port_->newline_returns());
+    drawn_ = true;
+    terminal_.emplace(screen, *port_, profile_from_environment(), keys_, port_->newline_returns());
 }
 
 Session::Session(LineReader::Source input, bool stdout_on_screen)
-    : stdout_on_screen_(stdout_on_screen), reader_(std::move(input)) {}
+    : stdout_on_screen_(stdout_on_screen), drawn_(stdout_on_screen), reader_(std::move(input)) {}
 
 Session::Session(TerminalPort& port, TerminalProfile profile)
-    : keys_(true), hang_up_ends_process_(false), stdout_on_screen_(true), reader_(nullptr) {
-    screen.draw_at_once();
-    terminal_.emplace(screen.drawn(), port, profile, true, false);
+    : keys_(true),
+      hang_up_ends_process_(false),
+      stdout_on_screen_(true),
+      drawn_(true),
+      reader_(nullptr) {
+    terminal_.emplace(screen, port, profile, true, false);
 }
 
 // The session outlives every static object, so the exit handler can still use it.
@@ -183,22 +188,22 @@ void Session::finish() {
 }  // namespace
 
 void clrscr() {
-    session().screen.clear();
+    if (Screen* s = session().drawn()) s->clear();
 }
 void textcolor(int colour) {
-    session().screen.set_foreground(colour);
+    if (Screen* s = session().drawn()) s->set_foreground(colour);
 }
 void textbackground(int colour) {
-    session().screen.set_background(colour);
+    if (Screen* s = session().drawn()) s->set_background(colour);
 }
 void gotoxy(int column, int row) {
-    session().screen.move_cursor(column, row);
+    if (Screen* s = session().drawn()) s->move_cursor(column, row);
 }
 void cputs(std::string_view text) {
-    session().screen.write(text);
+    if (Screen* s = session().drawn()) s->write(text);
 }
 void cprintf(std::string_view text) {
-    session().screen.write(text);
+    if (Screen* s = session().drawn()) s->write(text);
 }
 
 void puts(std::string_view text) {
@@ -229,7 +234,7 @@ bool line_ready() {
     return session().line_ready();
 }
 const Screen& screen() {
-    return session().screen.drawn();
+    return session().screen;
 }
 
 void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
