@@ -12,6 +12,13 @@
 
 namespace {
 
+#ifdef ZUZIDEZ_SANITIZED
+// AddressSanitizer reports a segmentation fault itself and exits with status 1.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 const std::string kFirstConferencePrompt = "Enter your conference number      ?";
 
 // Starts the add dialogue and waits for its first question.
@@ -193,7 +200,7 @@ TEST(EditorInTmux, TheTerminalsModesComeBackOnEveryWayOut) {
         {"Ctrl-\\", {"\x1c"}, 0, 128 + SIGQUIT},
         {"terminate", {}, SIGTERM, 128 + SIGTERM},
         {"hang-up", {}, SIGHUP, 128 + SIGHUP},
-        {"a crash", {}, SIGSEGV, 128 + SIGSEGV},
+        {"a crash", {}, SIGSEGV, kSanitized ? 1 : 128 + SIGSEGV},
         {"an abort", {}, SIGABRT, 128 + SIGABRT},
     };
     for (const auto& c : cases) {
