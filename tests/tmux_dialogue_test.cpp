@@ -260,10 +260,9 @@ void expect_first_screen(const VtermScreen& s, const std::vector<std::string>& a
 }
 
 TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
-    auto environment = terminal_environment();
-    environment["PS1"] = "$ ";
-    TmuxSession tmux("bash --norc --noprofile -i", environment);
-    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    const auto shell = interactive_shell();
+    ASSERT_TRUE(shell);
+    TmuxSession& tmux = *shell;
     answer(tmux, "clear; " + program());
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "1");
@@ -272,12 +271,7 @@ TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
         answer(tmux, a);
     ASSERT_TRUE(tmux.wait_for_row(4, trimmed(kFirstScreenPrompts[2])));
     tmux.key("C-z");
-    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
-        for (int row = 0; row < 25; ++row) {
-            if (s.row_text(row).find("Stopped") != std::string::npos) return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(tmux.wait_for_text("Stopped"));
     answer(tmux, "fg");
     ASSERT_TRUE(tmux.wait_for(
         [](const VtermScreen& s) { return s.row_text(6).empty() && s.row_text(7).empty(); }));
@@ -332,36 +326,6 @@ TEST(DialoguesInTmux, ResizingInsideADialogueLosesNothing) {
     const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("LOGFILE  = five\r\nPACKER   = six\r\nAPPEND   = rest\r\n"),
               std::string::npos);
-}
-
-// Answers pasted in one go are echoed by the terminal before their prompts are drawn:
-// the screen must still come out as if they had been typed one by one.
-TEST(DialoguesInTmux, PastedAnswersLeaveTheScreenRight) {
-    TmuxSession tmux(program(), terminal_environment());
-    ASSERT_TRUE(tmux.wait_for(menu_shown));
-    answer(tmux, "2");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Enter your conference number      ?"));
-    tmux.type("1\n12\nN\nA\n");
-    const std::vector<std::string> expected = {
-        "Enter your conference number      ? 1", "Enter your hub's conference number? 12",
-        "Allow pvt. messages  Y/N          ? N", "Tag letter                        ? A",
-        "Next message number               ?"};
-    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
-        for (std::size_t row = 0; row < expected.size(); ++row) {
-            if (s.row_text(static_cast<int>(row)) != expected[row]) return false;
-        }
-        for (int row = 5; row < 25; ++row) {
-            if (!s.row_text(row).empty()) return false;
-        }
-        return true;
-    })) << "row 1: "
-        << tmux.snapshot()->row_text(0);
-    EXPECT_EQ(tmux.cursor_row(), 4);
-    EXPECT_EQ(tmux.cursor_column(), 36);
-    answer(tmux, "1");
-    ASSERT_TRUE(tmux.wait_for(menu_shown));
-    answer(tmux, "3");
-    EXPECT_EQ(tmux.exit_status(), 0);
 }
 
 // At a terminal a full disk shows before the first question: nothing is asked.

@@ -102,25 +102,37 @@ TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
     }
 }
 
-TEST(EditorInTmux, PastedAnswersShowAfterTheirOwnPrompts) {
-    TmuxSession tmux(program(), terminal_environment());
-    start_adding(tmux);
-    tmux.paste("1\n12\nN\nA\n");
-    const std::vector<std::string> expected = {
-        "Enter your conference number      ? 1", "Enter your hub's conference number? 12",
-        "Allow pvt. messages  Y/N          ? N", "Tag letter                        ? A",
-        "Next message number               ?"};
-    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
-        for (std::size_t row = 0; row < expected.size(); ++row) {
-            if (s.row_text(static_cast<int>(row)) != expected[row]) return false;
+// Answers typed ahead or pasted in one go show after their own prompts, as if they had
+// been typed one by one.
+TEST(EditorInTmux, AnswersTypedAheadShowAfterTheirOwnPrompts) {
+    for (const bool bracketed : {false, true}) {
+        SCOPED_TRACE(bracketed ? "a bracketed paste" : "typed ahead");
+        TmuxSession tmux(program(), terminal_environment());
+        start_adding(tmux);
+        if (bracketed) {
+            tmux.paste("1\n12\nN\nA\n");
+        } else {
+            tmux.type("1\n12\nN\nA\n");
         }
-        return s.row_text(5).empty();
-    })) << tmux.snapshot()->row_text(0);
-    EXPECT_EQ(tmux.cursor_row(), 4);
-    EXPECT_EQ(tmux.cursor_column(), 36);
-    tmux.type("1");
-    tmux.key("Enter");
-    finish(tmux);
+        const std::vector<std::string> expected = {
+            "Enter your conference number      ? 1", "Enter your hub's conference number? 12",
+            "Allow pvt. messages  Y/N          ? N", "Tag letter                        ? A",
+            "Next message number               ?"};
+        ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+            for (std::size_t row = 0; row < expected.size(); ++row) {
+                if (s.row_text(static_cast<int>(row)) != expected[row]) return false;
+            }
+            for (int row = 5; row < 25; ++row) {
+                if (!s.row_text(row).empty()) return false;
+            }
+            return true;
+        })) << tmux.screen_text();
+        EXPECT_EQ(tmux.cursor_row(), 4);
+        EXPECT_EQ(tmux.cursor_column(), 36);
+        tmux.type("1");
+        tmux.key("Enter");
+        finish(tmux);
+    }
 }
 
 TEST(EditorInTmux, WideCharactersAndMarksAreEditedWhole) {
@@ -145,10 +157,9 @@ TEST(EditorInTmux, WideCharactersAndMarksAreEditedWhole) {
 }
 
 TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
-    auto environment = terminal_environment();
-    environment["PS1"] = "$ ";
-    TmuxSession tmux("bash --norc --noprofile -i", environment);
-    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    const auto shell = interactive_shell();
+    ASSERT_TRUE(shell);
+    TmuxSession& tmux = *shell;
     tmux.type("clear; " + program());
     tmux.key("Enter");
     start_adding(tmux);
@@ -163,12 +174,7 @@ TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
     tmux.type("stop");
     ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? stop"));
     tmux.key("C-z");
-    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
-        for (int row = 0; row < 25; ++row) {
-            if (s.row_text(row).find("Stopped") != std::string::npos) return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(tmux.wait_for_text("Stopped"));
     tmux.type("fg");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? stop"));
@@ -247,10 +253,9 @@ TEST(EditorInTmux, AHangUpEndsTheProgramAndKeepsTheAnswers) {
 // Started in the background, then brought to the foreground at an interactive shell:
 // the modes the shell's line editor had set are not taken for the user's.
 TEST(EditorInTmux, StartedInTheBackgroundItWorksAfterFg) {
-    auto environment = terminal_environment();
-    environment["PS1"] = "$ ";
-    TmuxSession tmux("bash --norc --noprofile -i", environment);
-    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    const auto shell = interactive_shell();
+    ASSERT_TRUE(shell);
+    TmuxSession& tmux = *shell;
     tmux.type("stty -g > .before; clear; " + program() + " &");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for(menu_shown));

@@ -176,6 +176,23 @@ bool TmuxSession::wait_for_row(int row, const std::string& text) {
     return wait_for([&](const VtermScreen& s) { return s.row_text(row) == text; });
 }
 
+bool TmuxSession::wait_for_text(const std::string& text) {
+    return wait_for([&](const VtermScreen& s) {
+        for (int row = 0; row < rows_; ++row) {
+            if (s.row_text(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+    });
+}
+
+std::unique_ptr<TmuxSession> interactive_shell() {
+    auto environment = terminal_environment();
+    environment["PS1"] = "$ ";
+    auto shell = std::make_unique<TmuxSession>("bash --norc --noprofile -i", environment);
+    if (!shell->wait_for_row(0, "$")) return nullptr;
+    return shell;
+}
+
 std::optional<int> TmuxSession::exit_status(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const std::string path = directory_ + "/.status";

@@ -40,6 +40,8 @@ class TmuxSession {
     bool wait_for(const std::function<bool(const VtermScreen&)>& ready,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool wait_for_row(int row, const std::string& text);
+    // Waits until some row holds `text`.
+    bool wait_for_text(const std::string& text);
     // The program's exit status as the pane's shell saw it (128 + n for signal n).
     std::optional<int> exit_status(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // The program's process id, found below the pane's shell.
@@ -53,6 +55,9 @@ class TmuxSession {
     int columns_;
     int rows_;
 };
+
+// A pane that runs an interactive bash with job control, once its prompt "$ " shows.
+std::unique_ptr<TmuxSession> interactive_shell();
 
 // A file's bytes, or nothing if it cannot be read.
 std::string read_file(const std::string& path);

@@ -249,10 +249,9 @@ TEST(InTmux, SignalsLeaveTheTerminalUsableAndEndTheProgramByThem) {
 
 // Ctrl-Z at an interactive shell with job control, then fg: the operator's own way.
 TEST(InTmux, StopAndContinueRepaintsTheScreen) {
-    auto environment = terminal_environment();
-    environment["PS1"] = "$ ";
-    TmuxSession tmux("bash --norc --noprofile -i", environment);
-    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    const auto shell = interactive_shell();
+    ASSERT_TRUE(shell);
+    TmuxSession& tmux = *shell;
     tmux.type("clear; " + program());
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
