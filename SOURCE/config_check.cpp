@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -143,25 +147,62 @@ std::string hex_byte(unsigned char byte) {
     return {kDigits[byte >> 4], kDigits[byte & 15]};
 }
 
+// Text from the file, of which `text` is the start and `length` the whole.
+struct Quoted {
+    std::string_view text;
+    std::uint64_t length;
+};
+
+Quoted quoted(const Line& line) {
+    return {line.kept, line.length};
+}
+Quoted quoted(std::string_view text) {
+    return {text, text.size()};
+}
+
+// Where something is missing: before a line, quoted, or in words alone.
+struct Place {
+    std::string_view words;
+    std::optional<Quoted> line;
+};
+
+Place before(const Line& line) {
+    return {"before ", quoted(line)};
+}
+
+// A finding is made of pieces appended to one buffer.
+void append(std::string& out, std::string_view text) {
+    out += text;
+}
+void append(std::string& out, char c) {
+    out += c;
+}
+void append(std::string& out, std::uint64_t number) {
+    char digits[24];
+    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+}
 // Printable ASCII as it is and every other byte as \xHH: no byte of the file reaches
 // the operator's terminal as a control sequence. A long text is cut, with its length.
-std::string quoted(std::string_view text, std::uint64_t length) {
-    std::string out = "\"";
-    for (const char c : text.substr(0, kQuotedBytes)) {
+void append(std::string& out, const Quoted& q) {
+    out += '"';
+    for (const char c : q.text.substr(0, kQuotedBytes)) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7F) {
             out += c;
         } else {
-            out += "\\x" + hex_byte(byte);
+            out += "\\x";
+            out += hex_byte(byte);
         }
     }
     out += '"';
-    if (length > kQuotedBytes) out += "... (" + std::to_string(length) + " bytes)";
-    return out;
+    if (q.length <= kQuotedBytes) return;
+    out += "... (";
+    append(out, q.length);
+    out += " bytes)";
 }
-
-std::string quoted(const Line& line) {
-    return quoted(line.kept, line.length);
+void append(std::string& out, const Place& place) {
+    out += place.words;
+    if (place.line) append(out, *place.line);
 }
 
 std::string counted(std::uint64_t n, std::string_view none, std::string_view one,
@@ -265,6 +306,19 @@ std::optional<std::string_view> answer_problem(Answer answer, const AnswerText& 
     return std::nullopt;
 }
 
+// For each conference number the line it was first given on. Its pages come from the
+// system already zeroed, so a file uses only those its numbers fall in.
+struct FreeLines {
+    void operator()(std::uint64_t* lines) const { std::free(lines); }
+};
+using LineTable = std::unique_ptr<std::uint64_t[], FreeLines>;
+
+LineTable zeroed_lines(std::size_t count) {
+    auto* lines = static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t)));
+    if (lines == nullptr) throw std::bad_alloc();
+    return LineTable(lines);
+}
+
 // ---- The checks, one line after another
 
 class Checker {
@@ -276,23 +330,23 @@ class Checker {
         if (pending_empty_) resolve_pending_empty(&line);
         if (line.length == 0) {
             // Whether it opens a conference block the next line tells.
-            pending_empty_ = line;
+            pending_empty_ = EmptyLine{line.number, line.marks, line.ending};
             return;
         }
-        report_marks(line);
+        report_marks(line.number, line.marks);
         place(line);
-        report_ending(line);
+        report_ending(line.number, line.ending);
     }
 
     // Bytes 26 after the last line end, with no text.
     void take_marks(const Line& line) {
         if (pending_empty_) resolve_pending_empty(nullptr);
-        report_marks(line);
+        report_marks(line.number, line.marks);
     }
 
     void finish(std::uint64_t last_line) {
         if (pending_empty_) resolve_pending_empty(nullptr);
-        close_section(last_line, "at the end of the file");
+        close_section(last_line, {"at the end of the file", std::nullopt});
         out_ << name_ << ": "
              << counted(new_file_sections_, "no new-file section", "a new-file section",
                         "new-file sections")
@@ -303,92 +357,93 @@ class Checker {
     std::uint64_t problems() const { return problems_; }
 
   private:
-    void report(std::uint64_t line, const std::string& message) {
-        std::string text(name_);
-        text += ':';
-        text += std::to_string(line);
-        text += ": ";
-        text += message;
-        text += '\n';
-        out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    template <typename... Pieces>
+    void report(std::uint64_t line, const Pieces&... pieces) {
+        finding_.assign(name_);
+        finding_ += ':';
+        append(finding_, line);
+        finding_ += ": ";
+        (append(finding_, pieces), ...);
+        finding_ += '\n';
+        out_.write(finding_.data(), static_cast<std::streamsize>(finding_.size()));
         ++problems_;
     }
 
-    const std::vector<Expected>& expected() const {
-        return section_ == Section::conference ? layout().conference : layout().new_file;
+    const std::vector<Expected>& expected() const { return *expected_; }
+
+    void report_marks(std::uint64_t line, int marks) {
+        if (marks == 0) return;
+        report(line, "byte 26, a DOS end-of-file mark, before the end of the file");
+        if (!mark_line_) mark_line_ = line;
     }
 
-    void report_marks(const Line& line) {
-        if (line.marks == 0) return;
-        report(line.number, "byte 26, a DOS end-of-file mark, before the end of the file");
-        if (!mark_line_) mark_line_ = line.number;
-    }
-
-    void report_ending(const Line& line) {
-        switch (line.ending) {
+    void report_ending(std::uint64_t line, Ending ending) {
+        switch (ending) {
             case Ending::cr_lf:
                 return;
             case Ending::lf:
-                return report(line.number, "the line ends in LF alone, not CR LF");
+                return report(line, "the line ends in LF alone, not CR LF");
             case Ending::cr:
-                return report(line.number, "the line ends in CR alone, not CR LF");
+                return report(line, "the line ends in CR alone, not CR LF");
             case Ending::none:
-                return report(line.number, "the last line has no line end: the file may be cut");
+                return report(line, "the last line has no line end: the file may be cut");
         }
     }
 
     void resolve_pending_empty(const Line* next) {
-        const Line empty = std::move(*pending_empty_);
+        const EmptyLine empty = *pending_empty_;
         pending_empty_.reset();
-        report_marks(empty);
-        const bool opens_block = next != nullptr && classify(*next).section == Section::conference;
+        report_marks(empty.number, empty.marks);
+        const bool opens_block = next != nullptr && opens_block_after_empty_line(*next);
         if (opens_block) {
-            start_conference(empty.number, "the empty line", true);
+            start_conference(empty.number, {"before the empty line", std::nullopt}, true);
         } else {
             report(empty.number, "unexpected empty line");
         }
-        report_ending(empty);
+        report_ending(empty.number, empty.ending);
     }
 
-    void report_missing(std::uint64_t line, std::size_t from, std::size_t to,
-                        const std::string& where) {
-        const std::vector<Expected>& e = expected();
-        const std::string first(e[from].label);
-        const std::string last(e[to - 1].label);
-        const std::size_t count = to - from;
-        if (count == 1) return report(line, first + " is missing " + where);
-        if (count == 2) return report(line, first + " and " + last + " are missing " + where);
-        report(line, first + " to " + last + " (" + std::to_string(count) + " lines) are missing " +
-                         where);
+    bool opens_block_after_empty_line(const Line& next) const {
+        return next.kept.starts_with(layout_.conference.front().key) ||
+               classify(next).section == Section::conference;
     }
 
-    void close_section(std::uint64_t line, const std::string& where) {
-        if (section_ != Section::none && at_ < expected().size())
-            report_missing(line, at_, expected().size(), where);
+    void report_missing(std::uint64_t line, std::size_t from, std::size_t to, const Place& where) {
+        const std::string_view first = expected()[from].label;
+        const std::string_view last = expected()[to - 1].label;
+        const std::uint64_t count = to - from;
+        if (count == 1) return report(line, first, " is missing ", where);
+        if (count == 2) return report(line, first, " and ", last, " are missing ", where);
+        report(line, first, " to ", last, " (", count, " lines) are missing ", where);
+    }
+
+    bool section_unfinished() const { return section_ != Section::none && at_ < expected().size(); }
+
+    void close_section(std::uint64_t line, const Place& where) {
+        if (section_unfinished()) report_missing(line, at_, expected().size(), where);
     }
 
     void open_section(Section section) {
         section_ = section;
+        expected_ = section == Section::conference ? &layout_.conference : &layout_.new_file;
         at_ = 0;
         taken_.assign(expected().size(), 0);
     }
 
-    void start_new_file(std::uint64_t line, const std::string& before) {
-        close_section(line, "before " + before);
+    void start_new_file(const Line& line) {
+        close_section(line.number, before(line));
         open_section(Section::new_file);
         ++new_file_sections_;
     }
 
-    void start_conference(std::uint64_t line, const std::string& before, bool after_empty_line) {
-        close_section(line, "before " + before);
+    void start_conference(std::uint64_t line, const Place& where, bool after_empty_line) {
+        close_section(line, where);
         open_section(Section::conference);
         ++conferences_;
         if (!after_empty_line)
-            report(line,
-                   "the empty line that opens a conference block is missing before " + before);
+            report(line, "the empty line that opens a conference block is missing ", where);
         if (mark_line_ && *mark_line_ <= line)
-            report(line, "a conference block after the end-of-file mark of line " +
-                             std::to_string(*mark_line_));
+            report(line, "a conference block after the end-of-file mark of line ", *mark_line_);
     }
 
     bool matches(const Expected& e, const Classified& c) const {
@@ -404,18 +459,29 @@ class Checker {
     }
 
     bool is_first_header(const Line& line) const {
-        return line.length == line.kept.size() && line.kept == layout().first_header;
+        return line.length == line.kept.size() && line.kept == layout_.first_header;
+    }
+
+    // Nearly every line is the entry expected there: it is taken without a search.
+    bool is_expected_entry(const Line& line) const {
+        if (section_ == Section::none || at_ == expected().size()) return false;
+        const Expected& e = expected()[at_];
+        return e.role == Role::entry && line.kept.starts_with(e.key);
     }
 
     void place(const Line& line) {
+        if (is_expected_entry(line)) {
+            mark_taken(at_, line);
+            return check_answer(expected()[at_ - 1], line);
+        }
         const Classified c = classify(line);
         if (section_ == Section::none) {
             if (c.kind == Kind::comment || c.section == Section::new_file) {
-                start_new_file(line.number, quoted(line));
+                start_new_file(line);
             } else if (c.section == Section::conference) {
-                start_conference(line.number, quoted(line), false);
+                start_conference(line.number, before(line), false);
             } else {
-                return report(line.number, "unexpected line " + quoted(line));
+                return report(line.number, "unexpected line ", quoted(line));
             }
         }
         place_in_section(line, c);
@@ -423,26 +489,26 @@ class Checker {
 
     void place_in_section(const Line& line, const Classified& c) {
         if (const std::optional<std::size_t> at = find_from(at_, c)) {
-            if (*at > at_) report_missing(line.number, at_, *at, "before " + quoted(line));
+            if (*at > at_) report_missing(line.number, at_, *at, before(line));
             return take_at(*at, line);
         }
         if (is_first_header(line)) {
-            report(line.number,
-                   quoted(line) + ": a new-file section belongs only at the start of the file");
-            start_new_file(line.number, quoted(line));
+            report(line.number, quoted(line),
+                   ": a new-file section belongs only at the start of the file");
+            start_new_file(line);
             return take_at(0, line);
         }
         // A conference key after the new-file section, or a second CONF, begins a block
         // even without its empty line.
         const bool new_block =
             c.section == Section::conference &&
-            (section_ == Section::new_file || c.name == layout().conference.front().label);
+            (section_ == Section::new_file || c.name == layout_.conference.front().label);
         if (new_block) {
-            start_conference(line.number, quoted(line), false);
+            start_conference(line.number, before(line), false);
             return place_in_section(line, c);
         }
         if (c.section == section_) return report_out_of_place(line, c);
-        report(line.number, "unexpected line " + quoted(line));
+        report(line.number, "unexpected line ", quoted(line));
     }
 
     // An entry of this section whose places are all behind: one left empty means it
@@ -451,34 +517,37 @@ class Checker {
         std::uint64_t taken_on = 0;
         for (std::size_t k = 0; k < at_; ++k) {
             if (!matches(expected()[k], c)) continue;
-            if (taken_[k] == 0) return report(line.number, quoted(line) + " is out of order");
+            if (taken_[k] == 0) return report(line.number, quoted(line), " is out of order");
             taken_on = taken_[k];
         }
-        report(line.number, quoted(line) + " repeats " + std::string(c.name) + " of line " +
-                                std::to_string(taken_on));
+        report(line.number, quoted(line), " repeats ", c.name, " of line ", taken_on);
+    }
+
+    void mark_taken(std::size_t at, const Line& line) {
+        at_ = at + 1;
+        taken_[at] = line.number;
     }
 
     void take_at(std::size_t at, const Line& line) {
-        at_ = at + 1;
-        taken_[at] = line.number;
+        mark_taken(at, line);
         const Expected& e = expected()[at];
         switch (e.role) {
             case Role::first_header:
                 if (!is_first_header(line)) {
-                    report(line.number, "header line 1 is " + quoted(line) + ": expected " +
-                                            quoted(layout().first_header, 0));
+                    report(line.number, "header line 1 is ", quoted(line), ": expected ",
+                           quoted(layout_.first_header));
                 }
                 return;
             case Role::second_header:
-                if (line.kept.rfind("; ", 0) != 0) {
-                    report(line.number, "header line 2 is " + quoted(line) +
-                                            ": expected \"; \" and the rights notice");
+                if (!line.kept.starts_with("; ")) {
+                    report(line.number, "header line 2 is ", quoted(line),
+                           ": expected \"; \" and the rights notice");
                 }
                 return;
             case Role::entry:
-                if (line.kept.rfind(e.key, 0) != 0) {
-                    return report(line.number,
-                                  quoted(line) + ": expected the key text " + quoted(e.key, 0));
+                if (!line.kept.starts_with(e.key)) {
+                    return report(line.number, quoted(line), ": expected the key text ",
+                                  quoted(e.key));
                 }
                 return check_answer(e, line);
         }
@@ -487,50 +556,57 @@ class Checker {
     void check_answer(const Expected& e, const Line& line) {
         const AnswerText a{std::string_view(line.kept).substr(e.key.size()),
                            line.length - e.key.size(), line};
-        const std::string said = std::string(e.label) + " is " + quoted(a.kept, a.length);
+        const Quoted said{a.kept, a.length};
         if (const std::optional<std::string_view> wanted = answer_problem(e.answer, a))
-            return report(line.number, said + ": expected " + std::string(*wanted));
-        if (line.control)
-            return report(line.number,
-                          said + ": control byte 0x" + hex_byte(*line.control) + " in the answer");
-        note_unique(e, a, line.number, said);
-    }
-
-    void note_unique(const Expected& e, const AnswerText& a, std::uint64_t line,
-                     const std::string& said) {
-        std::uint64_t* first = nullptr;
-        std::string what;
+            return report(line.number, e.label, " is ", said, ": expected ", *wanted);
+        if (line.control) {
+            return report(line.number, e.label, " is ", said, ": control byte 0x",
+                          hex_byte(*line.control), " in the answer");
+        }
         if (e.unique == Unique::conference) {
-            if (conference_lines_.empty()) conference_lines_.resize(kConferenceNumbers);
+            if (!conference_lines_) conference_lines_ = zeroed_lines(kConferenceNumbers);
             const std::uint32_t number = a.value();
-            first = &conference_lines_[number];
-            what = "conference " + std::to_string(number);
+            if (const std::uint64_t first = first_use(conference_lines_[number], line.number)) {
+                report(line.number, e.label, " is ", said, ": conference ", std::uint64_t{number},
+                       " is also on line ", first);
+            }
         } else if (e.unique == Unique::tag_letter) {
             const char letter = static_cast<char>(a.kept[0] & ~0x20);
-            first = &tag_lines_[static_cast<std::size_t>(letter - 'A')];
-            what = std::string("tag letter ") + letter;
-        } else {
-            return;
-        }
-        if (*first == 0) {
-            *first = line;
-        } else {
-            report(line, said + ": " + what + " is also on line " + std::to_string(*first));
+            const auto slot = static_cast<std::size_t>(letter - 'A');
+            if (const std::uint64_t first = first_use(tag_lines_[slot], line.number)) {
+                report(line.number, e.label, " is ", said, ": tag letter ", letter,
+                       " is also on line ", first);
+            }
         }
     }
 
+    // The line an answer that must not repeat was given on first, or 0 when this is it.
+    static std::uint64_t first_use(std::uint64_t& slot, std::uint64_t line) {
+        if (slot != 0) return slot;
+        slot = line;
+        return 0;
+    }
+
+    const Layout& layout_ = layout();
     std::string_view name_;
     std::ostream& out_;
+    std::string finding_;  // the line being printed, kept for its room
     std::uint64_t problems_ = 0;
     std::uint64_t new_file_sections_ = 0;
     std::uint64_t conferences_ = 0;
     Section section_ = Section::none;
-    std::size_t at_ = 0;                           // the next expected line of the section
-    std::vector<std::uint64_t> taken_;             // the line each expected line was found on
-    std::optional<Line> pending_empty_;            // an empty line whose next line is not read yet
-    std::optional<std::uint64_t> mark_line_;       // the first byte 26 before the end
-    std::vector<std::uint64_t> conference_lines_;  // by number: the line of its CONF
-    std::array<std::uint64_t, 26> tag_lines_{};    // by letter: the line of its TAG
+    const std::vector<Expected>* expected_ = &layout_.new_file;
+    std::size_t at_ = 0;                // the next expected line of the section
+    std::vector<std::uint64_t> taken_;  // the line each expected line was found on
+    struct EmptyLine {
+        std::uint64_t number;
+        int marks;
+        Ending ending;
+    };
+    std::optional<EmptyLine> pending_empty_;     // an empty line whose next line is not read yet
+    std::optional<std::uint64_t> mark_line_;     // the first byte 26 before the end
+    LineTable conference_lines_;                 // by number: the line of its CONF
+    std::array<std::uint64_t, 26> tag_lines_{};  // by letter: the line of its TAG
 };
 
 // ---- Bytes to lines
@@ -539,12 +615,17 @@ class Checker {
 const char* find_control(const char* p, const char* end) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    while (end - p >= 8) {
+    const auto has_control = [](const char* at) {
         std::uint64_t word = 0;
-        std::memcpy(&word, p, sizeof word);
-        if (((word - kOnes * 0x20) & ~word & kHighBits) != 0) break;
+        std::memcpy(&word, at, sizeof word);
+        return ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+    };
+    // Long answers are passed over 32 bytes at a time, short lines 8.
+    while (end - p >= 32 &&
+           !(has_control(p) || has_control(p + 8) || has_control(p + 16) || has_control(p + 24)))
+        p += 32;
+    while (end - p >= 8 && !has_control(p))
         p += 8;
-    }
     while (p < end && static_cast<unsigned char>(*p) >= 0x20)
         ++p;
     return p;
@@ -649,7 +730,7 @@ class LineSplitter {
     bool last_byte_is_mark_ = false;
 };
 
-constexpr std::size_t kBlockBytes = 128 * 1024;
+constexpr std::size_t kBlockBytes = 64 * 1024;
 
 int write_failed(std::ostream& errors, int error) {
     errors << "zuzidez: write error: " << system_reason(error != 0 ? error : EIO) << '\n';
