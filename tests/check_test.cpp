@@ -673,30 +673,36 @@ TEST(Check, ArbitraryBytes) {
     }
 }
 
-// Peak memory is the same for a file of a few lines and for one of 24 MiB with a 16 MiB
-// line and 100,000 conferences.
+// Peak memory is the same for a file of 5 MiB that gives every conference number once
+// and for one of 32 MiB with a 16 MiB line and 200,000 conferences.
 TEST(Check, MemoryDoesNotGrowWithTheFile) {
 #ifdef ZUZIDEZ_SANITIZED
     GTEST_SKIP() << "the sanitizers' allocator keeps freed memory";
 #endif
     TemporaryDirectory dir;
-    write_bytes(dir.file("SMALL.CFG"), example_file());
-    {
-        std::string big = answer(3, std::string(16 << 20, 'L'))(example_file());
-        for (int n = 0; n < 100000; ++n)
-            big += conference_block({std::to_string(n % 65536), "1", "N", "A", "1"});
-        write_bytes(dir.file("BIG.CFG"), big);
-    }
-    const auto peak_kib = [&](const std::string& file) {
-        run_shell("/usr/bin/time -f %M -o .peak \"$ZUZIDEZ\" --check " + file + " >/dev/null",
-                  dir.path());
-        return std::atol(read_bytes(dir.file(".peak")).c_str());
+    const auto write_with_blocks = [&](const std::string& name, const std::string& start,
+                                       int blocks) {
+        std::string file = start;
+        for (int n = 0; n < blocks; ++n)
+            file += conference_block({std::to_string(n % 65536), "1", "N", "A", "1"});
+        write_bytes(dir.file(name), file);
     };
-    const long small = peak_kib("SMALL.CFG");
+    write_with_blocks("NUMBERS.CFG", example_file(), 65536);
+    write_with_blocks("BIG.CFG", answer(3, std::string(16 << 20, 'L'))(example_file()), 200000);
+    const auto peak_kib = [&](const std::string& file) {
+        const ProgramRun run =
+            run_shell("/usr/bin/time -f %M -o .peak \"$ZUZIDEZ\" --check " + file + " >/dev/null",
+                      dir.path());
+        EXPECT_EQ(run.exit_status, 1) << file;
+        // GNU time puts a line about the exit status before the figure.
+        const std::string peak = read_bytes(dir.file(".peak"));
+        return std::atol(peak.substr(peak.rfind('\n', peak.size() - 2) + 1).c_str());
+    };
+    const long numbers = peak_kib("NUMBERS.CFG");
     const long big = peak_kib("BIG.CFG");
-    EXPECT_GT(small, 0);
-    EXPECT_LT(big - small, 256) << "KiB: " << small << " for a small file, " << big
-                                << " for 24 MiB";
+    EXPECT_GT(numbers, 0);
+    EXPECT_GT(big, 0);
+    EXPECT_LT(big - numbers, 256) << "KiB: " << numbers << " for 5 MiB, " << big << " for 32 MiB";
 }
 
 // At a terminal --check prints its lines where the shell's cursor is and paints nothing:
