@@ -1,7 +1,6 @@
 #include "command_line.hpp"
 
 #include <cstdio>
-#include <iostream>
 #include <string>
 #include <string_view>
 
@@ -57,7 +56,7 @@ std::optional<int> answer_check(int argc, char** argv) {
         if (k != check && !(file_given && k == check + 1)) return usage_error(argv[k]);
     }
     const std::string file = file_given ? argv[check + 1] : kConfigFileName;
-    return check_config_file(file, std::cout, std::cerr);
+    return check_config_file(file, stdout, stderr);
 }
 
 }  // namespace

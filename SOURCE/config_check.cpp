@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
-#include <ostream>
 #include <vector>
 
 #include "dialogues.hpp"
@@ -319,11 +319,15 @@ LineTable zeroed_lines(std::size_t count) {
     return LineTable(lines);
 }
 
+// Findings are gathered and written in pieces of about this size: a file with a
+// problem on every line costs a write per piece, not one per line.
+constexpr std::size_t kPrintedBytes = 64 * 1024;
+
 // ---- The checks, one line after another
 
 class Checker {
   public:
-    Checker(std::string_view name, std::ostream& out) : name_(name), out_(out) {}
+    Checker(std::string_view name, std::FILE* out) : name_(name), out_(out) {}
 
     // A line with its line end, or the last one without.
     void take(const Line& line) {
@@ -347,25 +351,35 @@ class Checker {
     void finish(std::uint64_t last_line) {
         if (pending_empty_) resolve_pending_empty(nullptr);
         close_section(last_line, {"at the end of the file", std::nullopt});
-        out_ << name_ << ": "
-             << counted(new_file_sections_, "no new-file section", "a new-file section",
-                        "new-file sections")
-             << " and " << counted(conferences_, "no conferences", "1 conference", "conferences")
-             << "; " << counted(problems_, "no problems", "1 problem", "problems") << '\n';
+        std::string summary(name_);
+        summary += ": " +
+                   counted(new_file_sections_, "no new-file section", "a new-file section",
+                           "new-file sections") +
+                   " and " +
+                   counted(conferences_, "no conferences", "1 conference", "conferences") + "; " +
+                   counted(problems_, "no problems", "1 problem", "problems") + "\n";
+        printed_ += summary;
+        print();
     }
 
     std::uint64_t problems() const { return problems_; }
 
+    // Hands what is gathered to the output stream.
+    void print() {
+        std::fwrite(printed_.data(), 1, printed_.size(), out_);
+        printed_.clear();
+    }
+
   private:
     template <typename... Pieces>
     void report(std::uint64_t line, const Pieces&... pieces) {
-        finding_.assign(name_);
-        finding_ += ':';
-        append(finding_, line);
-        finding_ += ": ";
-        (append(finding_, pieces), ...);
-        finding_ += '\n';
-        out_.write(finding_.data(), static_cast<std::streamsize>(finding_.size()));
+        printed_ += name_;
+        printed_ += ':';
+        append(printed_, line);
+        printed_ += ": ";
+        (append(printed_, pieces), ...);
+        printed_ += '\n';
+        if (printed_.size() >= kPrintedBytes) print();
         ++problems_;
     }
 
@@ -589,8 +603,8 @@ class Checker {
 
     const Layout& layout_ = layout();
     std::string_view name_;
-    std::ostream& out_;
-    std::string finding_;  // the line being printed, kept for its room
+    std::FILE* out_;
+    std::string printed_;  // findings gathered for one write
     std::uint64_t problems_ = 0;
     std::uint64_t new_file_sections_ = 0;
     std::uint64_t conferences_ = 0;
@@ -730,17 +744,23 @@ class LineSplitter {
     bool last_byte_is_mark_ = false;
 };
 
+// Larger blocks made the kernel's copy into them slower on the machine measured.
 constexpr std::size_t kBlockBytes = 64 * 1024;
 
-int write_failed(std::ostream& errors, int error) {
-    errors << "zuzidez: write error: " << system_reason(error != 0 ? error : EIO) << '\n';
+int write_failed(std::FILE* errors, int error) {
+    std::fprintf(errors, "zuzidez: write error: %s\n",
+                 system_reason(error != 0 ? error : EIO).c_str());
     return 2;
+}
+
+void report_unreadable(std::FILE* errors, std::string_view name, int error) {
+    std::fprintf(errors, "zuzidez: cannot read %.*s: %s\n", static_cast<int>(name.size()),
+                 name.data(), system_reason(error).c_str());
 }
 
 }  // namespace
 
-int check_config(std::string_view name, const ReadBlock& read, std::ostream& out,
-                 std::ostream& errors) {
+int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, std::FILE* errors) {
     Checker checker(name, out);
     LineSplitter lines(checker);
     std::vector<char> block(kBlockBytes);
@@ -748,26 +768,26 @@ int check_config(std::string_view name, const ReadBlock& read, std::ostream& out
         const long n = read(block.data(), block.size());
         if (n < 0) {
             const int error = errno;
-            out.flush();
-            errors << "zuzidez: cannot read " << name << ": " << system_reason(error) << '\n';
+            std::fflush(out);
+            report_unreadable(errors, name, error);
             return 2;
         }
         if (n == 0) break;
         errno = 0;
         lines.take(std::string_view(block.data(), static_cast<std::size_t>(n)));
-        if (!out) return write_failed(errors, errno);
+        checker.print();  // what this block showed, before the next is waited for
+        if (std::ferror(out)) return write_failed(errors, errno);
     }
     errno = 0;
     lines.finish();
-    out.flush();
-    if (!out) return write_failed(errors, errno);
+    if (std::fflush(out) != 0 || std::ferror(out)) return write_failed(errors, errno);
     return checker.problems() == 0 ? 0 : 1;
 }
 
-int check_config_file(const std::string& path, std::ostream& out, std::ostream& errors) {
+int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        errors << "zuzidez: cannot read " << path << ": " << system_reason(errno) << '\n';
+        report_unreadable(errors, path, errno);
         return 2;
     }
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);

@@ -4,8 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <functional>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -19,10 +19,9 @@ using ReadBlock = std::function<long(char* buffer, std::size_t size)>;
 // finding ("NAME:LINE: message") and a summary line to `out`; a failure to read or to
 // write them to `errors`. Returns the exit status: 0 when nothing was found, 1 when
 // something was, 2 when the bytes could not be read or the findings not written.
-int check_config(std::string_view name, const ReadBlock& read, std::ostream& out,
-                 std::ostream& errors);
+int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, std::FILE* errors);
 
 // The same for the file at `path`, named as given.
-int check_config_file(const std::string& path, std::ostream& out, std::ostream& errors);
+int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors);
 
 }  // namespace zuzidez

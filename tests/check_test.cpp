@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -172,12 +173,34 @@ std::string text_of(const Lines& lines) {
     return text;
 }
 
+// A stdio stream that writes into memory, for the checker to print to.
+class MemoryStream {
+  public:
+    MemoryStream() : file_(open_memstream(&data_, &size_)) {}
+    ~MemoryStream() {
+        std::fclose(file_);
+        std::free(data_);
+    }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+    std::FILE* file() const { return file_; }
+    std::string text() {
+        std::fflush(file_);
+        return std::string(data_, size_);
+    }
+
+  private:
+    char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* file_;
+};
+
 // The checker run in this process on `bytes` handed over `block` bytes at a time.
 std::string check_in_blocks(const std::string& bytes, std::size_t block, int& status,
                             std::string& errors) {
     std::size_t at = 0;
-    std::ostringstream out;
-    std::ostringstream error_stream;
+    MemoryStream out;
+    MemoryStream error_stream;
     status = zuzidez::check_config(
         "KOVA.CFG",
         [&](char* buffer, std::size_t size) -> long {
@@ -186,9 +209,9 @@ std::string check_in_blocks(const std::string& bytes, std::size_t block, int& st
             at += n;
             return static_cast<long>(n);
         },
-        out, error_stream);
-    errors = error_stream.str();
-    return out.str();
+        out.file(), error_stream.file());
+    errors = error_stream.text();
+    return out.text();
 }
 
 // Runs --check on the case's file, then the checker in this process on the same bytes
@@ -611,8 +634,8 @@ TEST(Check, FindingsThatCannotBeWrittenAreAFailure) {
 TEST(Check, AFailedReadStopsWithTheFindingsSoFar) {
     const std::string bytes = answer(9, "Yes")(example_file());
     std::size_t calls = 0;
-    std::ostringstream out;
-    std::ostringstream errors;
+    MemoryStream out;
+    MemoryStream errors;
     const int status = zuzidez::check_config(
         "KOVA.CFG",
         [&](char* buffer, std::size_t) -> long {
@@ -623,9 +646,9 @@ TEST(Check, AFailedReadStopsWithTheFindingsSoFar) {
             std::memcpy(buffer, bytes.data(), 300);
             return 300;
         },
-        out, errors);
-    EXPECT_EQ(out.str(), "KOVA.CFG:9: APPEND is \"Yes\": expected Y or N\n");
-    EXPECT_EQ(errors.str(), "zuzidez: cannot read KOVA.CFG: Input/output error\n");
+        out.file(), errors.file());
+    EXPECT_EQ(out.text(), "KOVA.CFG:9: APPEND is \"Yes\": expected Y or N\n");
+    EXPECT_EQ(errors.text(), "zuzidez: cannot read KOVA.CFG: Input/output error\n");
     EXPECT_EQ(status, 2);
 }
 
