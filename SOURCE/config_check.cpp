@@ -321,13 +321,18 @@ LineTable zeroed_lines(std::size_t count) {
 
 // Findings are gathered and written in pieces of about this size: a file with a
 // problem on every line costs a write per piece, not one per line.
-constexpr std::size_t kPrintedBytes = 64 * 1024;
+constexpr std::size_t kPrintedBytes = 32 * 1024;
+// A finding's longest words and quotes, besides the file's name.
+constexpr std::size_t kFindingBytes = 1024;
 
 // ---- The checks, one line after another
 
 class Checker {
   public:
-    Checker(std::string_view name, std::FILE* out) : name_(name), out_(out) {}
+    Checker(std::string_view name, std::FILE* out) : name_(name), out_(out) {
+        // Room for one more finding, however long the name: the buffer never grows.
+        printed_.reserve(kPrintedBytes + name.size() + kFindingBytes);
+    }
 
     // A line with its line end, or the last one without.
     void take(const Line& line) {
@@ -337,6 +342,9 @@ class Checker {
             pending_empty_ = EmptyLine{line.number, line.marks, line.ending};
             return;
         }
+        // The entry the line is, when that is plain before it is placed; placing it says
+        // for the rest.
+        entry_ = is_expected_entry(line) ? expected()[at_].label : std::string_view();
         report_marks(line.number, line.marks);
         place(line);
         report_ending(line.number, line.ending);
@@ -345,6 +353,7 @@ class Checker {
     // Bytes 26 after the last line end, with no text.
     void take_marks(const Line& line) {
         if (pending_empty_) resolve_pending_empty(nullptr);
+        entry_ = {};
         report_marks(line.number, line.marks);
     }
 
@@ -387,26 +396,37 @@ class Checker {
 
     void report_marks(std::uint64_t line, int marks) {
         if (marks == 0) return;
-        report(line, "byte 26, a DOS end-of-file mark, before the end of the file");
+        if (entry_.empty()) {
+            report(line, "byte 26, a DOS end-of-file mark, before the end of the file");
+        } else {
+            report(line, "byte 26 in ", entry_,
+                   ", a DOS end-of-file mark, before the end of the file");
+        }
         if (!mark_line_) mark_line_ = line;
     }
 
     void report_ending(std::uint64_t line, Ending ending) {
+        const std::string_view subject = entry_.empty() ? "the line" : entry_;
         switch (ending) {
             case Ending::cr_lf:
                 return;
             case Ending::lf:
-                return report(line, "the line ends in LF alone, not CR LF");
+                return report(line, subject, " ends in LF alone, not CR LF");
             case Ending::cr:
-                return report(line, "the line ends in CR alone, not CR LF");
+                return report(line, subject, " ends in CR alone, not CR LF");
             case Ending::none:
-                return report(line, "the last line has no line end: the file may be cut");
+                if (entry_.empty()) {
+                    return report(line, "the last line has no line end: the file may be cut");
+                }
+                return report(line, entry_,
+                              ", the last line, has no line end: the file may be cut");
         }
     }
 
     void resolve_pending_empty(const Line* next) {
         const EmptyLine empty = *pending_empty_;
         pending_empty_.reset();
+        entry_ = "the empty line";
         report_marks(empty.number, empty.marks);
         const bool opens_block = next != nullptr && opens_block_after_empty_line(*next);
         if (opens_block) {
@@ -528,6 +548,7 @@ class Checker {
     // An entry of this section whose places are all behind: one left empty means it
     // came late, none left means it came twice.
     void report_out_of_place(const Line& line, const Classified& c) {
+        entry_ = c.name;
         std::uint64_t taken_on = 0;
         for (std::size_t k = 0; k < at_; ++k) {
             if (!matches(expected()[k], c)) continue;
@@ -540,6 +561,7 @@ class Checker {
     void mark_taken(std::size_t at, const Line& line) {
         at_ = at + 1;
         taken_[at] = line.number;
+        entry_ = expected()[at].label;
     }
 
     void take_at(std::size_t at, const Line& line) {
@@ -604,7 +626,8 @@ class Checker {
     const Layout& layout_ = layout();
     std::string_view name_;
     std::FILE* out_;
-    std::string printed_;  // findings gathered for one write
+    std::string printed_;     // findings gathered for one write
+    std::string_view entry_;  // what the line being checked is, if it is an entry
     std::uint64_t problems_ = 0;
     std::uint64_t new_file_sections_ = 0;
     std::uint64_t conferences_ = 0;

@@ -151,11 +151,19 @@ Damage both(Damage first, Damage second) {
 }
 const Damage kNone = [](const std::string& file) { return file; };
 
-Lines every_line(std::size_t count, const std::string& message) {
-    Lines findings;
-    for (std::size_t n = 1; n <= count; ++n)
-        findings.push_back("KOVA.CFG:" + std::to_string(n) + ": " + message);
-    return findings;
+// What each line of the worked example's file is, as a finding names it.
+Lines example_line_names() {
+    const auto name_of = [](const std::string& key) {
+        const std::size_t begin = key.find_first_not_of(' ');
+        return key.substr(begin, key.find_first_of(" =", begin) - begin);
+    };
+    Lines names = {"header line 1", "header line 2"};
+    for (const std::string& key : kMainKeys)
+        names.push_back(name_of(key));
+    names.push_back("the empty line");
+    for (const std::string& key : kConferenceKeys)
+        names.push_back(name_of(key));
+    return names;
 }
 
 struct Case {
@@ -454,7 +462,12 @@ TEST(Check, LinesThatAreNotTheEntryExpectedThere) {
 TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
     const std::string summary = "KOVA.CFG: a new-file section and 1 conference; ";
     const Lines all_lf = [] {
-        Lines lines = every_line(31, "the line ends in LF alone, not CR LF");
+        Lines lines;
+        const Lines names = example_line_names();
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            lines.push_back("KOVA.CFG:" + std::to_string(k + 1) + ": " + names[k] +
+                            " ends in LF alone, not CR LF");
+        }
         lines.push_back("KOVA.CFG: a new-file section and 1 conference; 31 problems");
         return lines;
     }();
@@ -462,12 +475,12 @@ TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
         {"one line ended by LF alone",
          line_end(5, "\n"),
          "",
-         {"KOVA.CFG:5: the line ends in LF alone, not CR LF", summary + "1 problem"},
+         {"KOVA.CFG:5: QWKDIR ends in LF alone, not CR LF", summary + "1 problem"},
          1},
         {"one line ended by CR alone",
          line_end(30, "\r"),
          "",
-         {"KOVA.CFG:30: the line ends in CR alone, not CR LF", summary + "1 problem"},
+         {"KOVA.CFG:30: TAG ends in CR alone, not CR LF", summary + "1 problem"},
          1},
         {"every line ended by LF alone",
          [](const std::string& file) { return std::regex_replace(file, std::regex("\r\n"), "\n"); },
@@ -475,13 +488,14 @@ TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
         {"the last line end lost",
          cut_from_end(2),
          "",
-         {"KOVA.CFG:31: the last line has no line end: the file may be cut", summary + "1 problem"},
+         {"KOVA.CFG:31: NEXTMSG, the last line, has no line end: the file may be cut",
+          summary + "1 problem"},
          1},
         {"cut after a key text, before its answer",
          cut_after("  PRIVATE = "),
          "",
          {"KOVA.CFG:29: PRIVATE is \"\": expected Y or N",
-          "KOVA.CFG:29: the last line has no line end: the file may be cut",
+          "KOVA.CFG:29: PRIVATE, the last line, has no line end: the file may be cut",
           "KOVA.CFG:29: TAG and NEXTMSG are missing at the end of the file",
           summary + "3 problems"},
          1},
@@ -504,14 +518,16 @@ TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
         {"a block appended after a DOS end-of-file mark",
          append("\x1a"),
          add_input({"2", "12", "Y", "B", "5"}),
-         {"KOVA.CFG:32: byte 26, a DOS end-of-file mark, before the end of the file",
+         {"KOVA.CFG:32: byte 26 in the empty line, a DOS end-of-file mark, before the end of "
+          "the file",
           "KOVA.CFG:32: a conference block after the end-of-file mark of line 32",
           "KOVA.CFG: a new-file section and 2 conferences; 2 problems"},
          1},
         {"two blocks after the mark",
          append("\x1a"),
          add_input({"2", "12", "Y", "B", "5"}) + add_input({"3", "12", "Y", "C", "5"}),
-         {"KOVA.CFG:32: byte 26, a DOS end-of-file mark, before the end of the file",
+         {"KOVA.CFG:32: byte 26 in the empty line, a DOS end-of-file mark, before the end of "
+          "the file",
           "KOVA.CFG:32: a conference block after the end-of-file mark of line 32",
           "KOVA.CFG:38: a conference block after the end-of-file mark of line 32",
           "KOVA.CFG: a new-file section and 3 conferences; 3 problems"},
@@ -519,7 +535,7 @@ TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
         {"a mark inside an answer",
          replace_line(13, "PRIVNAME = THE\x1aSYSOP"),
          "",
-         {"KOVA.CFG:13: byte 26, a DOS end-of-file mark, before the end of the file",
+         {"KOVA.CFG:13: byte 26 in PRIVNAME, a DOS end-of-file mark, before the end of the file",
           "KOVA.CFG:26: a conference block after the end-of-file mark of line 13",
           summary + "2 problems"},
          1},
