@@ -423,9 +423,10 @@ void measure_check(const std::string& dir, int repeats, std::vector<Figure>& fig
     for (const auto& [name, file] : {std::pair{"valid 100 MB file", valid},
                                      std::pair{"100 MB of repeated conferences", blocks}}) {
         figures.push_back({std::string("peak memory of --check on the ") + name,
-                           check_peak_mib(file, work), 1.5, "MiB",
-                           "GNU time %M (with time's own pages); the table of the 65,536 "
-                           "conference numbers is 0.5 MiB, filled by the second file"});
+                           check_peak_mib(file, work), 2, "MiB",
+                           "GNU time %M (with time's own pages); the limit is the program's "
+                           "1.5 MiB and the 0.5 MiB table of the 65,536 conference numbers, "
+                           "filled by the second file"});
     }
     std::filesystem::remove_all(work);
 }
