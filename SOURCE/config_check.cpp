@@ -648,7 +648,8 @@ class Checker {
 
 // ---- Bytes to lines
 
-// The first byte below 0x20 from `p`, or `end`: eight bytes at a time while none is.
+// The first byte below 0x20 from `p`, or `end`, looked for a word at a time while none
+// is there.
 const char* find_control(const char* p, const char* end) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHighBits = 0x8080808080808080;
