@@ -24,6 +24,10 @@ const std::array<Question, 5> kConferenceQuestions = {{
 
 }  // namespace
 
+std::span<const Question> conference_questions() {
+    return kConferenceQuestions;
+}
+
 int add() {
     console::clrscr();
     ConfigFile file(ConfigFile::Mode::append);
@@ -34,7 +38,7 @@ int add() {
     console::textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block
     Asked asked;
-    ask(kConferenceQuestions, file, asked);
+    ask(conference_questions(), file, asked);
     finish_dialogue(file, asked);
     return 1;
 }
