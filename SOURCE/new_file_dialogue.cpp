@@ -68,7 +68,7 @@ Asked ask_both_screens(ConfigFile& file) {
     file.write(kHeader);
     // At a terminal the header is on disk before the first question, so a full disk
     // shows before anything is typed.
-    Asked asked{written_before_waiting(file), 0};
+    Asked asked{written_before_waiting(file)};
     white_on_blue();
     ask(kFirstScreen, file, asked);
     if (stop_asking(asked)) return asked;
@@ -80,9 +80,9 @@ Asked ask_both_screens(ConfigFile& file) {
 }  // namespace
 
 int create() {
-    ConfigFile file(ConfigFile::Mode::replace);
+    ConfigFile file(ConfigFile::Mode::replace, show_waiting_notice);
     if (!file.is_open()) {
-        report_cannot_open(file);
+        refuse_dialogue(file, kFirstScreen.size() + kTagScreen.size());
         return 1;
     }
     console::clrscr();

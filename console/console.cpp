@@ -36,6 +36,7 @@ class Session {
     bool painting() const { return painter_.has_value(); }
     bool input_is_terminal() const { return stdin_is_terminal_; }
     bool line_ready() const { return reader_.line_ready(); }
+    int input_error() const { return reader_.error(); }
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
@@ -236,6 +237,13 @@ void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(std::move(input));
+}
+
+int input_error() {
+    return session().input_error();
+}
+void show() {
+    session().refresh(false);
 }
 
 }  // namespace console

@@ -41,4 +41,10 @@ void finish();
 // does.
 void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input);
 
+// Why the input ended: 0 when it simply ended, else the errno of the read that failed.
+int input_error();
+// Paints the screen model on the terminal now, for a notice shown while the program
+// waits for something other than input.
+void show();
+
 }  // namespace console
