@@ -1,6 +1,6 @@
 // The whole program, without a terminal, on arbitrary input: whatever the bytes, it
-// must not crash, must leave KOVA.CFG exactly as the typed lines make it, and must
-// create nothing else.
+// must not crash, must leave KOVA.CFG and KOVA.BAK exactly as the typed lines make
+// them, and must create nothing else.
 #include <unistd.h>
 
 #include <cstdint>
@@ -59,16 +59,24 @@ int menu_choice(const std::string& line) {
     return static_cast<int>(negative ? -value : value);
 }
 
-// What KOVA.CFG must hold after the program has read `input` in an empty directory.
-std::optional<std::string> expected_file(const std::string& input) {
-    const std::vector<std::string> lines = typed_lines(input);
+// What KOVA.CFG and KOVA.BAK must hold after the program has read `input` in an empty
+// directory; nothing where the file is not to exist.
+struct ExpectedFiles {
     std::optional<std::string> file;
+    std::optional<std::string> backup;  // the file as the last new-file dialogue found it
+};
+
+ExpectedFiles expected_files(const std::string& input) {
+    const std::vector<std::string> lines = typed_lines(input);
+    ExpectedFiles expected;
+    std::optional<std::string>& file = expected.file;
     std::size_t next = 0;
     auto answer = [&] { return next < lines.size() ? lines[next++] : std::string(); };
     while (next < lines.size()) {
         const int choice = menu_choice(lines[next++]);
         if (choice == 3) break;
         if (choice == 1) {
+            if (file && !file->empty()) expected.backup = file;
             file = kHeader;
             for (const std::string& key : kMainKeys)
                 *file += key + answer() + "\r\n";
@@ -79,7 +87,7 @@ std::optional<std::string> expected_file(const std::string& input) {
                 *file += key + answer() + "\r\n";
         }
     }
-    return file;
+    return expected;
 }
 
 std::string read_file(const std::filesystem::path& path) {
@@ -127,20 +135,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zuzidez::clear_reports(g_nowhere);
     zuzidez::menu_loop();
 
-    const std::optional<std::string> expected = expected_file(input);
+    const ExpectedFiles expected = expected_files(input);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(g_directory)) {
         names.push_back(entry.path().filename().string());
     }
-    if (names.size() > 1 || (names.size() == 1 && names[0] != "KOVA.CFG"))
-        fail("a file other than KOVA.CFG");
-    if (!expected) {
-        if (!names.empty()) fail("KOVA.CFG written without a dialogue");
-        return 0;
+    for (const std::string& name : names) {
+        if (name != "KOVA.CFG" && name != "KOVA.BAK")
+            fail("a file other than KOVA.CFG and KOVA.BAK");
     }
-    if (names.empty()) fail("KOVA.CFG missing");
-    if (read_file(g_directory / "KOVA.CFG") != *expected)
-        fail("KOVA.CFG differs from the typed lines");
-    std::filesystem::remove(g_directory / "KOVA.CFG");
+    const struct {
+        const char* name;
+        const std::optional<std::string>& bytes;
+    } files[] = {{"KOVA.CFG", expected.file}, {"KOVA.BAK", expected.backup}};
+    for (const auto& f : files) {
+        const std::filesystem::path path = g_directory / f.name;
+        if (!f.bytes) {
+            if (std::filesystem::exists(path)) fail(std::string(f.name) + " written without cause");
+            continue;
+        }
+        if (!std::filesystem::exists(path)) fail(std::string(f.name) + " missing");
+        if (read_file(path) != *f.bytes)
+            fail(std::string(f.name) + " differs from the typed lines");
+        std::filesystem::remove(path);
+    }
     return 0;
 }
