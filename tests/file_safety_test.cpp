@@ -209,9 +209,12 @@ TEST(KeepingTheFile, Entry1KeepsTheFileItself) {
         EXPECT_EQ(after.st_gid, 65534u);
         EXPECT_EQ(read_bytes(path), new_file(kNew));
         struct stat backup {};
-        ASSERT_EQ(lstat(dir.file("KOVA.BAK").c_str(), &backup), 0);
-        EXPECT_TRUE(S_ISREG(backup.st_mode));
-        EXPECT_EQ(backup.st_mode & 0777, 0640u);
+        const bool backed_up = lstat(dir.file("KOVA.BAK").c_str(), &backup) == 0;
+        EXPECT_TRUE(backed_up);
+        if (backed_up) {
+            EXPECT_TRUE(S_ISREG(backup.st_mode));
+            EXPECT_EQ(backup.st_mode & 0777, 0640u);
+        }
     }
 }
 
@@ -378,25 +381,31 @@ TEST(KeepingTheFile, AFifoInKOVACFGsPlace) {
                       message("Cannot write KOVA.CFG: No such device or address")},
                  dir.path());
     }
+    // The reader is gone when the run ends, as `head -c` would be: nothing may then open
+    // the FIFO again.
     const struct {
         const char* name;
         std::string input;
         std::string bytes;
     } readers[] = {
-        {"a reader gets the new file and nothing waits for a sync", create_input(kNew) + "3\n",
+        {"a reader gets the new file and nothing waits for a sync", create_input(kNew),
          new_file(kNew)},
-        {"a reader gets the conference block and nothing waits for a sync",
-         add_input(kConference) + "3\n", kBlock},
+        {"a reader gets the conference block and nothing waits for a sync", add_input(kConference),
+         kBlock},
     };
     for (const auto& r : readers) {
         SCOPED_TRACE(r.name);
         TemporaryDirectory dir;
         make_files(dir.path(), {{"KOVA.CFG", kFifoEntry}});
         FifoReader reader(dir.file("KOVA.CFG"), r.bytes.size());
-        const ProgramRun run = run_without_terminal(r.input, dir.path());
+        StartedProgram program(dir.path());
+        program.send(r.input);
+        const std::string bytes = reader.bytes();
+        program.send("3\n");
+        const ProgramRun run = program.wait(std::chrono::seconds(20));
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.errors, "");
-        EXPECT_EQ(reader.bytes(), r.bytes);
+        EXPECT_EQ(bytes, r.bytes);
         EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kFifoEntry}}));
     }
 }

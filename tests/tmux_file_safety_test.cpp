@@ -216,43 +216,46 @@ bool eventually(const std::function<bool()>& ready) {
 
 // A script's copy is inside its add dialogue; the operator's copy waits for it with a
 // notice, until the script is done or Ctrl-C ends the wait.
-TEST(FileSafetyInTmux, ASecondCopyWaitsWithANotice) {
+void wait_for_the_script(bool interrupted) {
+    SCOPED_TRACE(interrupted ? "Ctrl-C ends the wait" : "the wait ends with the script");
     const Answers other = {"2", "hub-2", "Y", "B", "200"};
-    for (const bool interrupted : {true, false}) {
-        SCOPED_TRACE(interrupted ? "Ctrl-C ends the wait" : "the wait ends with the script");
-        TmuxSession tmux(kKeepsShellOnCtrlC + program(), terminal_environment());
-        ASSERT_TRUE(tmux.wait_for(menu_shown));
-        StartedProgram script(tmux.directory());
-        script.send("2\n1\n");
-        ASSERT_TRUE(eventually(
-            [&] { return read_file(tmux.directory() + "/KOVA.CFG") == "\r\nCONF      = 1\r\n"; }));
-        tmux.type("2");
-        tmux.key("Enter");
-        ASSERT_TRUE(tmux.wait_for_row(21, "Waiting for KOVA.CFG: another program is writing it"));
-        Files after = {{"KOVA.CFG", kBlock}};
-        if (interrupted) {
-            tmux.key("C-c");
-            EXPECT_EQ(tmux.exit_status(), 130);
-        }
-        script.send("12\nN\nA\n1\n3\n");
-        const ProgramRun run = script.wait();
-        EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.errors, "");
-        if (!interrupted) {
-            ASSERT_TRUE(tmux.wait_for_row(0, kConferencePrompt));
-            EXPECT_EQ(tmux.snapshot()->row_text(21), "");  // the notice went with the wait
-            for (const std::string& a : other) {
-                tmux.type(a);
-                tmux.key("Enter");
-            }
-            ASSERT_TRUE(tmux.wait_for(menu_shown));
-            tmux.type("3");
-            tmux.key("Enter");
-            EXPECT_EQ(tmux.exit_status(), 0);
-            after = {{"KOVA.CFG", kBlock + conference_block(other)}};
-        }
-        EXPECT_EQ(files_in(tmux.directory()), after);
+    TmuxSession tmux(kKeepsShellOnCtrlC + program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    StartedProgram script(tmux.directory());
+    script.send("2\n1\n");
+    ASSERT_TRUE(eventually(
+        [&] { return read_file(tmux.directory() + "/KOVA.CFG") == "\r\nCONF      = 1\r\n"; }));
+    tmux.type("2");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(21, "Waiting for KOVA.CFG: another program is writing it"));
+    Files after = {{"KOVA.CFG", kBlock}};
+    if (interrupted) {
+        tmux.key("C-c");
+        EXPECT_EQ(tmux.exit_status(), 130);
     }
+    script.send("12\nN\nA\n1\n3\n");
+    const ProgramRun run = script.wait();
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, "");
+    if (!interrupted) {
+        ASSERT_TRUE(tmux.wait_for_row(0, kConferencePrompt));
+        EXPECT_EQ(tmux.snapshot()->row_text(21), "");  // the notice went with the wait
+        for (const std::string& a : other) {
+            tmux.type(a);
+            tmux.key("Enter");
+        }
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        tmux.type("3");
+        tmux.key("Enter");
+        EXPECT_EQ(tmux.exit_status(), 0);
+        after = {{"KOVA.CFG", kBlock + conference_block(other)}};
+    }
+    EXPECT_EQ(files_in(tmux.directory()), after);
+}
+
+TEST(FileSafetyInTmux, ASecondCopyWaitsWithANotice) {
+    for (const bool interrupted : {true, false})
+        wait_for_the_script(interrupted);
 }
 
 }  // namespace
