@@ -127,12 +127,14 @@ struct PendingSync {
 };
 PendingSync g_pending;
 
+bool kept_for_sync_at_exit(dev_t device, ino_t inode) {
+    return g_pending.fd >= 0 && g_pending.device == device && g_pending.inode == inode;
+}
+
+// Another file took KOVA.CFG's name since: the one kept before is brought to disk now.
 void keep_for_sync_at_exit(int fd, dev_t device, ino_t inode) {
     if (g_pending.fd >= 0) {
-        // The same file needs one sync at the end; another one is brought to disk now.
-        const bool same = g_pending.device == device && g_pending.inode == inode;
-        if (!same && !sync_descriptor(g_pending.fd) && g_pending.error == 0)
-            g_pending.error = errno;
+        if (!sync_descriptor(g_pending.fd) && g_pending.error == 0) g_pending.error = errno;
         ::close(g_pending.fd);
     }
     g_pending.fd = fd;
@@ -258,6 +260,8 @@ bool ConfigFile::close_syncing_at_exit() {
         close();
         return false;
     }
+    // One descriptor of the file, kept from its first dialogue on, serves every later one.
+    if (kept_for_sync_at_exit(device_, inode_)) return close();
     // The descriptor stays open for the sync; the lock must not stay with it.
     ::flock(fd_, LOCK_UN);
     keep_for_sync_at_exit(fd_, device_, inode_);
