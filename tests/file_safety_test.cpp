@@ -196,7 +196,10 @@ TEST(KeepingTheFile, Entry1KeepsTheFileItself) {
         if (std::string(name) != "KOVA.CFG")
             make_files(dir.path(), {{"KOVA.CFG", symlink_to(name)}});
         chmod(path.c_str(), 0640);
-        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+        // Root runs the program for another owner's file; anyone else for their own.
+        const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+        const gid_t group = geteuid() == 0 ? 65534 : getegid();
+        ASSERT_EQ(chown(path.c_str(), owner, group), 0);
         struct stat before {};
         stat(path.c_str(), &before);
         const ProgramRun run = run_without_terminal(create_input(kNew) + "3\n", dir.path());
@@ -205,8 +208,8 @@ TEST(KeepingTheFile, Entry1KeepsTheFileItself) {
         stat(path.c_str(), &after);
         EXPECT_EQ(after.st_ino, before.st_ino);
         EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_uid, 65534u);
-        EXPECT_EQ(after.st_gid, 65534u);
+        EXPECT_EQ(after.st_uid, owner);
+        EXPECT_EQ(after.st_gid, group);
         EXPECT_EQ(read_bytes(path), new_file(kNew));
         struct stat backup {};
         const bool backed_up = lstat(dir.file("KOVA.BAK").c_str(), &backup) == 0;
