@@ -2,6 +2,7 @@
 // message on the menu and again below the farewell, a full disk in the middle of an
 // entry, and a second copy that waits for the first.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,10 +35,13 @@ const std::string kOld = new_file(numbered("old ", 23)) + kBlock;
 const std::string kHeader = new_file(Answers(23)).substr(0, new_file(Answers(23)).find("SYSTEM"));
 const std::string kFarewell = "Returning To Your Environment";
 const std::string kConferencePrompt = "Enter your conference number      ?";
+const std::string kFirstPrompt = "What Is The System For KOVA <e.g. WILDCAT3>?";
 const std::string kNoSpace = "Writing KOVA.CFG failed: No space left on device";
 
 // Ctrl-C goes to the whole foreground group: the pane's shell stays to tell the status.
 const std::string kKeepsShellOnCtrlC = "trap true INT; ";
+
+const std::string kAsUser65534 = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
 
 // One thing the operator does, and what the screen shows once the program has taken it.
 struct Step {
@@ -55,6 +59,8 @@ struct TerminalCase {
     Files after;
     int exit_status;
     std::vector<std::string> below_farewell;  // standard error, once the terminal is left
+    bool unprivileged = false;                // run as user and group 65534, whom permissions stop
+    std::function<void(const std::string& directory)> prepare = {};  // modes, beyond the files
 };
 
 bool shows_row(const VtermScreen& s, const std::string& text) {
@@ -93,7 +99,8 @@ void run_at_terminal(const TerminalCase& c) {
     // The program starts once the files are made; on a small disk it runs in its own
     // directory, mounted below the session's.
     TmuxSession tmux(kKeepsShellOnCtrlC + "while [ ! -e .go ]; do sleep 0.05; done; (" +
-                         std::string(c.disk_pages > 0 ? "cd disk && " : "") + "exec " + program() +
+                         std::string(c.disk_pages > 0 ? "cd disk && " : "") + "exec " +
+                         (c.unprivileged ? kAsUser65534 : "") + program() +
                          "); s=$?; echo done; (exit $s)",
                      terminal_environment());
     const std::string directory = tmux.directory() + (c.disk_pages > 0 ? "/disk" : "");
@@ -107,6 +114,8 @@ void run_at_terminal(const TerminalCase& c) {
         }
     }
     make_files(directory, c.before);
+    if (c.unprivileged) chmod(directory.c_str(), 0777);  // a session's directory is root's own
+    if (c.prepare) c.prepare(directory);
     write_bytes(tmux.directory() + "/.go", "");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     for (const Step& step : c.steps)
@@ -138,14 +147,58 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
         long_answers[k] = long_answer;
     const std::string four_long_entries =
         new_file(long_answers).substr(0, new_file(long_answers).find("LOGFILE  = "));
+    const Answers answers = numbered("new ", 23);
+    std::vector<Step> whole_dialogue = {{"1", nullptr, kFirstPrompt, 0}};
+    for (const std::string& a : answers)
+        whole_dialogue.push_back({a});
+    whole_dialogue.back().shows = kPrompt;
+    whole_dialogue.back().row = 19;
+    whole_dialogue.push_back({"3"});
     const std::vector<std::string> first_screen = {
-        "What Is The System For KOVA <e.g. WILDCAT3>?",
+        kFirstPrompt,
         "What the is drive & path of the work packet?",
         "What the is drive & path of QWK packet     ?",
         "What is the drive & path of REP packet     ?",
         "What is the drive, path, & file name of log?",
     };
     const TerminalCase cases[] = {
+        {"entry 1 over a file with conference blocks: an older KOVA.BAK replaced",
+         0,
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
+         whole_dialogue,
+         {{"KOVA.CFG", new_file(answers)}, {"KOVA.BAK", kOld}},
+         0,
+         {}},
+        {"entry 1 through a symbolic link: it stays one, KOVA.BAK is a file beside it",
+         0,
+         {{"KOVA.CFG", symlink_to("real.cfg")}, {"real.cfg", kOld}},
+         whole_dialogue,
+         {{"KOVA.CFG", symlink_to("real.cfg")},
+          {"real.cfg", new_file(answers)},
+          {"KOVA.BAK", kOld}},
+         0,
+         {}},
+        {"a read-only KOVA.CFG (uid 65534): nothing asked, no KOVA.BAK",
+         0,
+         {{"KOVA.CFG", kOld}},
+         {{"1", nullptr, "Cannot write KOVA.CFG: Permission denied", 21}, {"3"}},
+         {{"KOVA.CFG", kOld}},
+         1,
+         {"zuzidez: Cannot write KOVA.CFG: Permission denied"},
+         true,
+         [](const std::string& d) { chmod((d + "/KOVA.CFG").c_str(), 0444); }},
+        {"a directory that may not be written (uid 65534): KOVA.CFG untouched",
+         0,
+         {{"KOVA.CFG", kOld}},
+         {{"1", nullptr, "Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied", 21}, {"3"}},
+         {{"KOVA.CFG", kOld}},
+         1,
+         {"zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"},
+         true,
+         [](const std::string& d) {
+             chmod((d + "/KOVA.CFG").c_str(), 0666);
+             chmod(d.c_str(), 0555);
+         }},
         {"Ctrl-C at entry 1's first question: the old file is in KOVA.BAK",
          0,
          {{"KOVA.CFG", kOld}},
