@@ -42,7 +42,7 @@ constexpr std::array<Option, 3> kOptions = {{
 constexpr std::string_view kAbout =
     "Writes KOVA.CFG, the configuration file of the KOVA QWK/REP mail exchanger, in the\n"
     "current directory. A menu offers:\n"
-    "  1  create a new KOVA.CFG (23 questions; an existing file is replaced)\n"
+    "  1  create a new KOVA.CFG (23 questions; an existing file is kept as KOVA.BAK)\n"
     "  2  add a conference block to KOVA.CFG (5 questions; created if absent)\n"
     "  3  exit\n"
     "\n"

@@ -65,7 +65,7 @@ Asked ask_both_screens(ConfigFile& file) {
     file.write(kNewFileHeader);
     // At a terminal the header is on disk before the first question, so a full disk
     // shows before anything is typed.
-    Asked asked{written_before_waiting(file), 0};
+    Asked asked{written_before_waiting(file)};
     white_on_blue();
     const std::span<const Question> questions = new_file_questions();
     ask(questions.first(kFirstScreenLength), file, asked);
@@ -82,9 +82,9 @@ std::span<const Question> new_file_questions() {
 }
 
 int create() {
-    ConfigFile file(ConfigFile::Mode::replace);
+    ConfigFile file(ConfigFile::Mode::replace, show_waiting_notice);
     if (!file.is_open()) {
-        report_cannot_open(file);
+        refuse_dialogue(file, kNewFileQuestions.size());
         return 1;
     }
     console::clrscr();

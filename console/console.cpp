@@ -36,6 +36,7 @@ class Session {
     bool input_is_terminal() const { return keys_; }
     // Keys typed at the terminal are edited first: the line is never there before it ends.
     bool line_ready() const { return !keys_ && reader_.line_ready(); }
+    int input_error() const { return reader_.error(); }
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
@@ -219,6 +220,10 @@ void start_on_terminal(TerminalPort& port, TerminalProfile profile) {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(port, profile);
+}
+
+int input_error() {
+    return session().input_error();
 }
 
 }  // namespace console

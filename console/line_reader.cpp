@@ -1,6 +1,7 @@
 #include "line_reader.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace console {
@@ -12,6 +13,7 @@ bool LineReader::fill() {
     if (ended_) return false;
     const std::ptrdiff_t n = source_(buffer_.data(), buffer_.size());
     if (n <= 0) {
+        if (n < 0) error_ = errno;
         ended_ = true;
         return false;
     }

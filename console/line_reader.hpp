@@ -35,6 +35,9 @@ class LineReader {
     // Whether next() has its answer without reading more: a whole line is buffered, or
     // the input has ended.
     bool line_ready() const;
+    // 0 while the input is readable or once it simply ended; the errno of a read that
+    // failed, which ended it too.
+    int error() const { return error_; }
 
   private:
     bool fill();
@@ -44,6 +47,7 @@ class LineReader {
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
+    int error_ = 0;
 };
 
 }  // namespace console

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,33 @@ TEST(LineReader, StaysEndedAfterTheEnd) {
     const int reads = in.reads;
     EXPECT_FALSE(reader.next());
     EXPECT_EQ(in.reads, reads);
+}
+
+// A read that fails ends the input as its end does, but says why; a partial last line
+// read before it is still a line.
+TEST(LineReader, TellsAFailedReadFromTheEnd) {
+    const struct {
+        const char* name;
+        std::ptrdiff_t last_read;
+        int error;
+    } cases[] = {{"the end", 0, 0}, {"a failed read", -1, EIO}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        LineReader reader([&](char* buffer, std::size_t) -> std::ptrdiff_t {
+            if (reads++ == 0) {
+                std::memcpy(buffer, "a\nb", 3);
+                return 3;
+            }
+            errno = c.error;
+            return c.last_read;
+        });
+        EXPECT_EQ(reader.next()->text, "a");
+        EXPECT_EQ(reader.error(), 0);
+        EXPECT_EQ(reader.next()->text, "b");
+        EXPECT_FALSE(reader.next());
+        EXPECT_EQ(reader.error(), c.error);
+    }
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ TEST(CommandLine, AnswersRefusesOrRunsTheMenu) {
          "/dev/full"},
         {"--version", Answer::nothing, "zuzidez: write error: No space left on device\n", 1,
          "/dev/full"},
-        {"--version", Answer::nothing, "zuzidez: write error: Bad file descriptor\n", 1, "&-"},
+        // A closed standard output is /dev/null from the start: nothing to fail on.
+        {"--version", Answer::nothing, "", 0, "&-"},
     };
     const std::string old_file = "SYSTEM   = OLD\r\n";
     for (const auto& c : cases) {

@@ -188,9 +188,12 @@ TEST(DialoguesInTmux, AFailureShowsOnTheMenuUntilTheNextChoice) {
     ASSERT_TRUE(tmux.wait_for_row(21, message));
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 1);
-    // The farewell screen would hide it: it is said again below, once the terminal is left.
-    ASSERT_TRUE(tmux.wait_for_row(1, "zuzidez: " + message));
-    EXPECT_EQ(tmux.snapshot()->row_text(0), "Returning To Your Environment");
+    // The farewell screen would hide them: each is said again below, once the terminal is
+    // left.
+    ASSERT_TRUE(tmux.wait_for_row(2, "zuzidez: " + message));
+    const auto s = tmux.snapshot();
+    EXPECT_EQ(s->row_text(0), "Returning To Your Environment");
+    EXPECT_EQ(s->row_text(1), "zuzidez: " + message);
 }
 
 bool shows_row(const VtermScreen& s, const std::string& text) {
@@ -335,10 +338,6 @@ TEST(DialoguesInTmux, AFullDiskAsksNothing) {
         TmuxSession tmux("ln -s /dev/full KOVA.CFG && " + program(), terminal_environment());
         ASSERT_TRUE(tmux.wait_for(menu_shown));
         answer(tmux, choice);
-        if (std::string(choice) == "2") {  // an append has no header: the first answer shows it
-            ASSERT_TRUE(tmux.wait_for_row(0, "Enter your conference number      ?"));
-            answer(tmux, "1");
-        }
         ASSERT_TRUE(tmux.wait_for_row(21, "Writing KOVA.CFG failed: No space left on device"));
         EXPECT_TRUE(menu_shown(*tmux.snapshot()));
         answer(tmux, "3");
