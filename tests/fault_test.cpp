@@ -157,7 +157,10 @@ TEST(Load, AHundredThousandConferencesInOneRun) {
     ASSERT_GT(small, 0);
     std::printf("peak memory: %ld KiB at 1,000 conferences, %ld KiB at 100,000\n", small, large);
 #ifndef ZUZIDEZ_SANITIZED  // the sanitizers' own bookkeeping grows with the work done
-    EXPECT_LE(large, small * 103 / 100);
+    // The peak varies by some pages from run to run on a busy machine; a leak of even 3
+    // bytes a dialogue would pass this margin 99,000 dialogues later.
+    constexpr long kNoiseKib = 256;
+    EXPECT_LE(large, small + kNoiseKib);
 #endif
 }
 
