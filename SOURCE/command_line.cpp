@@ -20,7 +20,7 @@ enum class Request { help, version, check };
 
 struct Option {
     std::string_view long_name;  // without its "--"
-    char short_name;  // '\0' for none
+    char short_name;             // '\0' for none
     Request request;
     // Whether it takes an operand of its own, attached (--name=OPERAND) or as the
     // argument right after it; every other operand is refused, as the menu takes none.
@@ -91,7 +91,7 @@ std::string usage() {
 }
 
 struct CommandLine {
-    const Option* option = nullptr;  // none: the menu runs
+    const Option* option = nullptr;           // none: the menu runs
     std::optional<std::string_view> operand;  // the option's own
     std::vector<std::string_view> strays;     // operands no option takes
     std::string error;  // why the command line cannot be taken; empty if it can

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "SOURCE/config_check.hpp"
-#include "expected_config.hpp"
 #include "run_program.hpp"
+#include "test_support.hpp"
 #include "tmux_session.hpp"
 
 namespace {
@@ -51,17 +51,6 @@ const Lines kExampleAnswers = {"WILDCAT3",
                                ""};
 const Lines kExampleConference = {"1", "12", "N", "A", "1"};
 
-std::string input_of(const std::string& choice, const Lines& answers) {
-    std::string input = choice + "\n";
-    for (const std::string& a : answers)
-        input += a + "\n";
-    return input;
-}
-
-std::string add_input(const Lines& answers) {
-    return input_of("2", answers);
-}
-
 // What the program itself writes: in `directory`, onto what is there already.
 void run_writer(const std::string& directory, const std::string& input) {
     const ProgramRun run = run_without_terminal(input + "3\n", directory);
@@ -72,7 +61,7 @@ void run_writer(const std::string& directory, const std::string& input) {
 const std::string& example_file() {
     static const std::string bytes = [] {
         TemporaryDirectory dir;
-        run_writer(dir.path(), input_of("1", kExampleAnswers) + add_input(kExampleConference));
+        run_writer(dir.path(), create_input(kExampleAnswers) + add_input(kExampleConference));
         return read_bytes(dir.file("KOVA.CFG"));
     }();
     return bytes;
@@ -759,8 +748,8 @@ TEST(Check, AtATerminalItPrintsLinesAndPaintsNothing) {
         EXPECT_EQ(screen->row_text(row), "") << row;
     EXPECT_EQ(screen->cell(0, 0).foreground.kind, ShownColour::Kind::default_colour);
     EXPECT_EQ(screen->cell(0, 0).background.kind, ShownColour::Kind::default_colour);
-    EXPECT_EQ(read_file(tmux.directory() + "/.before"), read_file(tmux.directory() + "/.after"));
-    EXPECT_FALSE(read_file(tmux.directory() + "/.before").empty());
+    EXPECT_EQ(read_bytes(tmux.directory() + "/.before"), read_bytes(tmux.directory() + "/.after"));
+    EXPECT_FALSE(read_bytes(tmux.directory() + "/.before").empty());
 }
 
 // README.md shows --check on the worked example's file damaged as it says: these lines.

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "expected_config.hpp"
 #include "run_program.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -19,13 +19,6 @@ const std::string kSymlinkMark = "-> ";
 const char* const kHeader =
     "; KOVA.CFG File Created By: ZUZIDEZ V1.0\r\n"
     "; ZUZIDEZ V1.0 Copyright (C) The ZUZIDEZ developers. All rights reserved.\r\n";
-
-std::string lines_of(const std::vector<std::string>& answers) {
-    std::string out;
-    for (const auto& a : answers)
-        out += a + "\n";
-    return out;
-}
 
 }  // namespace
 
@@ -72,14 +65,6 @@ std::string new_file(const std::vector<std::string>& answers) {
     for (std::size_t k = 0; k < kMainKeys.size(); ++k)
         out += kMainKeys[k] + answers[k] + "\r\n";
     return out;
-}
-
-std::string create_input(const std::vector<std::string>& answers) {
-    return "1\n" + lines_of(answers);
-}
-
-std::string add_input(const std::vector<std::string>& answers) {
-    return "2\n" + lines_of(answers);
 }
 
 SmallDisk::SmallDisk(const std::string& directory, int bytes) : directory_(directory) {

@@ -21,8 +21,6 @@ Files files_in(const std::string& directory);
 // What the new-file dialogue writes for `answers` (23 of them).
 std::string new_file(const std::vector<std::string>& answers);
 // The lines a script types: the menu choice, then one line per answer.
-std::string create_input(const std::vector<std::string>& answers);
-std::string add_input(const std::vector<std::string>& answers);
 
 // A tmpfs of `bytes` mounted on `directory` for the object's lifetime, where the system
 // allows it (root, a mount namespace of one's own).

@@ -8,13 +8,10 @@
 #include <functional>
 #include <string>
 
-#include "expected_config.hpp"
 #include "run_program.hpp"
+#include "test_support.hpp"
 
 namespace {
-
-const std::string kMenuOutput = "\r\n\r\n\r\n\nENTER A NUMBER ->";
-const std::string kFarewell = "Returning To Your Environment\n";
 
 std::string menus_then_farewell(int menus) {
     std::string out;

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "directory_files.hpp"
-#include "expected_config.hpp"
 #include "run_program.hpp"
+#include "test_support.hpp"
 
 namespace {
 

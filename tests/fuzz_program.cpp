@@ -22,12 +22,10 @@
 #include "console/console.hpp"
 #include "console/screen.hpp"
 #include "emulated_terminal.hpp"
-#include "expected_config.hpp"
 #include "model_on_screen.hpp"
+#include "test_support.hpp"
 
 namespace {
-
-constexpr std::size_t kLineBound = 4095;
 
 const char* const kHeader =
     "; KOVA.CFG File Created By: ZUZIDEZ V1.0\r\n"
@@ -94,13 +92,6 @@ ExpectedFiles expected_files(const std::string& input) {
         }
     }
     return expected;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -181,7 +172,7 @@ void run_at_a_terminal(const std::string& input) {
 
     // KOVA.BAK is a KOVA.CFG of earlier in the run.
     for (const char* name : {"KOVA.CFG", "KOVA.BAK"}) {
-        const std::string file = read_file(g_directory / name);
+        const std::string file = read_bytes((g_directory / name).string());
         for (std::size_t k = 0; k < file.size(); ++k) {
             const auto b = static_cast<unsigned char>(file[k]);
             const bool line_end = (b == '\r' && k + 1 < file.size() && file[k + 1] == '\n') ||
@@ -248,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             continue;
         }
         if (!std::filesystem::exists(path)) fail(std::string(f.name) + " missing");
-        if (read_file(path) != *f.bytes)
+        if (read_bytes(path) != *f.bytes)
             fail(std::string(f.name) + " differs from the typed lines");
         std::filesystem::remove(path);
     }

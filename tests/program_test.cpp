@@ -11,8 +11,6 @@
 namespace {
 
 // What one drawing of the menu sends to redirected standard output.
-const std::string kMenuOutput = "\r\n\r\n\r\n\nENTER A NUMBER ->";
-const std::string kFarewell = "Returning To Your Environment\n";
 
 class WithoutTerminal : public ::testing::Test {
   protected:

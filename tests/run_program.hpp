@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "test_support.hpp"
+
 struct ProgramRun {
     std::string output;
     std::string errors;
     int exit_status = -1;  // -1 unless it exited normally
     int signal = 0;
-    long peak_memory_kib = 0;
 };
 
 // With `unprivileged`, runs as user and group 65534, whom file permissions stop (root
@@ -39,9 +40,6 @@ class TemporaryDirectory {
   private:
     std::string path_;
 };
-
-std::string read_bytes(const std::string& path);
-void write_bytes(const std::string& path, const std::string& bytes);
 
 // The program started without a terminal and left running, its answers sent as the test
 // goes on: for what happens while it waits for input or for a lock.

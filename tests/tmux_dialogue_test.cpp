@@ -111,7 +111,7 @@ TEST(DialoguesInTmux, NewFileScreensThenTheMenuOnBlack) {
     }
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 0);
-    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("\r\nSYSTEM   = answer 1\r\nWORK     = answer 2\r\n"), std::string::npos);
     EXPECT_NE(file.find("\r\nPRIVNAME = THE SYSOP\r\nIMPORTTAG= tag0\r\n"), std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 20), "\r\nEXPORTTAG= tag11\r\n");
@@ -168,7 +168,7 @@ TEST(DialoguesInTmux, AddConferenceScreenThenTheMenu) {
     EXPECT_EQ(background(*tmux.snapshot(), 17, 8), kBlack);
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 0);
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
               "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n  PRIVATE = N\r\n  TAG     = A\r\n  NEXTMSG "
               "= 1\r\n");
 }
@@ -233,7 +233,7 @@ TEST(DialoguesInTmux, ASignalInsideADialogueLosesNoAnswerTyped) {
                 tmux.wait_for([&](const VtermScreen& s) { return shows_row(s, d.third_prompt); }));
             ASSERT_EQ(kill(tmux.program_pid(), sig.number), 0);
             ASSERT_EQ(tmux.exit_status(), 128 + sig.number);
-            const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+            const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
             ASSERT_GE(file.size(), d.expected_end.size());
             EXPECT_EQ(file.substr(file.size() - d.expected_end.size()), d.expected_end);
             ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "after"); }));
@@ -289,7 +289,7 @@ TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
     ASSERT_TRUE(tmux.wait_for_row(1, "$"));  // the shell is back
     answer(tmux, "echo status $?");          // the shell dropped the rest of the stopped job's line
     ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "status 0"); }));
-    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("\r\nSYSTEM   = one\r\nWORK     = two\r\nQWKDIR   = more\r\n"),
               std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 19), "\r\nEXPORTTAG= more\r\n");
@@ -326,7 +326,7 @@ TEST(DialoguesInTmux, ResizingInsideADialogueLosesNothing) {
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 0);
-    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("LOGFILE  = five\r\nPACKER   = six\r\nAPPEND   = rest\r\n"),
               std::string::npos);
 }

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "expected_config.hpp"
+#include "test_support.hpp"
 #include "tmux_session.hpp"
 
 namespace {
@@ -83,7 +83,7 @@ TEST(EditorInTmux, EditingKeysEditAndNeverReachTheFile) {
         answers.push_back(q.answer);
     }
     finish(tmux);
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
 }
 
 TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
@@ -98,7 +98,7 @@ TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
         tmux.paste(pasted);
         ASSERT_TRUE(tmux.wait_for(menu_shown));
         finish(tmux);
-        EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
+        EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
     }
 }
 
@@ -152,7 +152,7 @@ TEST(EditorInTmux, WideCharactersAndMarksAreEditedWhole) {
     for (int k = 0; k < 3; ++k)
         tmux.key("Enter");
     finish(tmux);
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
               conference_block({"xZ", "東京", "", "", ""}));
 }
 
@@ -188,7 +188,7 @@ TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
     tmux.type("3");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(1, "$")) << before << tmux.screen_text();
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
               conference_block({"resized", "stopped", "", "", ""}));
 }
 
@@ -227,9 +227,9 @@ TEST(EditorInTmux, TheTerminalsModesComeBackOnEveryWayOut) {
             ASSERT_EQ(kill(tmux.program_pid(), c.signal), 0);
         }
         ASSERT_EQ(tmux.exit_status(), c.status);
-        const std::string before = read_file(tmux.directory() + "/.before");
+        const std::string before = read_bytes(tmux.directory() + "/.before");
         ASSERT_FALSE(before.empty());
-        EXPECT_EQ(read_file(tmux.directory() + "/.after"), before);
+        EXPECT_EQ(read_bytes(tmux.directory() + "/.after"), before);
     }
 }
 
@@ -247,7 +247,7 @@ TEST(EditorInTmux, AHangUpEndsTheProgramAndKeepsTheAnswers) {
     ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? half"));
     tmux.hang_up();
     EXPECT_EQ(tmux.exit_status(), 128 + SIGHUP);
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), "\r\nCONF      = 7\r\n");
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), "\r\nCONF      = 7\r\n");
 }
 
 // Started in the background, then brought to the foreground at an interactive shell:
@@ -276,8 +276,8 @@ TEST(EditorInTmux, StartedInTheBackgroundItWorksAfterFg) {
     tmux.type("stty -g > .after");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "$"));
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block({"5", "", "", "", ""}));
-    EXPECT_EQ(read_file(tmux.directory() + "/.after"), read_file(tmux.directory() + "/.before"));
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block({"5", "", "", "", ""}));
+    EXPECT_EQ(read_bytes(tmux.directory() + "/.after"), read_bytes(tmux.directory() + "/.before"));
 }
 
 // Output stopped with Ctrl-S: a signal still ends the program at once.

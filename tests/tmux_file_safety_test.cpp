@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "directory_files.hpp"
-#include "expected_config.hpp"
 #include "run_program.hpp"
+#include "test_support.hpp"
 #include "tmux_session.hpp"
 
 namespace {
@@ -277,7 +277,7 @@ void wait_for_the_script(bool interrupted) {
     StartedProgram script(tmux.directory());
     script.send("2\n1\n");
     ASSERT_TRUE(eventually(
-        [&] { return read_file(tmux.directory() + "/KOVA.CFG") == "\r\nCONF      = 1\r\n"; }));
+        [&] { return read_bytes(tmux.directory() + "/KOVA.CFG") == "\r\nCONF      = 1\r\n"; }));
     tmux.type("2");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(21, "Waiting for KOVA.CFG: another program is writing it"));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/colours.hpp"
+#include "test_support.hpp"
 #include "vterm_screen.hpp"
 
 class TmuxSession {
@@ -58,9 +59,6 @@ class TmuxSession {
 
 // A pane that runs an interactive bash with job control, once its prompt "$ " shows.
 std::unique_ptr<TmuxSession> interactive_shell();
-
-// A file's bytes, or nothing if it cannot be read.
-std::string read_file(const std::string& path);
 
 // The path of the built program.
 std::string program_path();
