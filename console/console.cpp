@@ -119,9 +119,9 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
 
 bool Session::read_line(std::string& line) {
     if (!keys_) {
-        std::optional<Line> next = reader_.next();
+        std::optional<std::string> next = reader_.next();
         if (!next) return false;
-        line = std::move(next->text);
+        line = std::move(*next);
         return true;
     }
     std::fflush(stdout);

@@ -8,7 +8,6 @@
 #include "console/line_reader.hpp"
 
 using console::kLineBound;
-using console::Line;
 using console::LineReader;
 
 namespace {
@@ -38,7 +37,7 @@ std::vector<std::string> all_lines(const std::string& input, std::size_t chunk) 
     LineReader reader = in.reader();
     std::vector<std::string> lines;
     while (auto line = reader.next())
-        lines.push_back(line->text);
+        lines.push_back(*line);
     return lines;
 }
 
@@ -79,18 +78,16 @@ TEST(LineReader, BoundsALongLineAndDropsItsRest) {
     LineReader reader = in.reader();
     auto exact = reader.next();
     ASSERT_TRUE(exact);
-    EXPECT_EQ(exact->text, std::string(kLineBound, 'a'));
-    EXPECT_FALSE(exact->cut);
+    EXPECT_EQ(*exact, std::string(kLineBound, 'a'));
     auto one_over = reader.next();
     ASSERT_TRUE(one_over);
-    EXPECT_EQ(one_over->text, std::string(kLineBound, 'b'));
-    EXPECT_TRUE(one_over->cut);
+    EXPECT_EQ(*one_over, std::string(kLineBound, 'b'));
     auto huge = reader.next();
     ASSERT_TRUE(huge);
-    EXPECT_EQ(huge->text.size(), kLineBound);
+    EXPECT_EQ(huge->size(), kLineBound);
     auto next = reader.next();
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->text, "next");  // nothing of the long lines turned into an answer
+    EXPECT_EQ(*next, "next");  // nothing of the long lines turned into an answer
     EXPECT_FALSE(reader.next());
 }
 
@@ -136,9 +133,9 @@ TEST(LineReader, TellsAFailedReadFromTheEnd) {
             errno = c.error;
             return c.last_read;
         });
-        EXPECT_EQ(reader.next()->text, "a");
+        EXPECT_EQ(reader.next(), "a");
         EXPECT_EQ(reader.error(), 0);
-        EXPECT_EQ(reader.next()->text, "b");
+        EXPECT_EQ(reader.next(), "b");
         EXPECT_FALSE(reader.next());
         EXPECT_EQ(reader.error(), c.error);
     }
