@@ -658,7 +658,7 @@ TEST(Check, AFailedReadStopsWithTheFindingsSoFar) {
 
 // Whatever the bytes, every finding is one line of printable text, in line order, and
 // the blocks they come in change nothing.
-TEST(Check, ArbitraryBytes) {
+TEST(Check, ArbitraryBytesGiveFindingsNeverACrash) {
     std::mt19937 random(13);
     std::string bytes;
     for (int n = 0; n < 256; ++n)

@@ -89,7 +89,7 @@ void make_read_only(const std::string& path) {
     chmod(path.c_str(), 0444);
 }
 
-TEST(KeepingTheFile, ScriptedRuns) {
+TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
     const Case cases[] = {
         {"entry 1 over a file with conference blocks keeps it as KOVA.BAK",
          {{"KOVA.CFG", kOld}},
