@@ -91,3 +91,12 @@ std::string set_append_only(const std::string& path, bool on) {
     return "chattr " + std::string(on ? "+a" : "-a") +
            " was refused: " + (said.empty() ? "status " + std::to_string(status) : said);
 }
+
+// Conference blocks of `length` bytes in all, as a long-used file has them.
+std::string blocks_of_length(std::size_t length) {
+    std::string file;
+    for (int n = 1; file.size() + 200 < length; ++n)
+        file += conference_block({std::to_string(n), "12", "N", "A", "1"});
+    const std::size_t last = length - file.size() - conference_block({"0", "", "", "", ""}).size();
+    return file + conference_block({"0", "", "", "", std::string(last, '9')});
+}

@@ -40,3 +40,6 @@ class SmallDisk {
 
 // Sets or clears the append-only attribute (chattr); empty, or why it was refused.
 std::string set_append_only(const std::string& path, bool on);
+
+// Conference blocks of `length` bytes in all, as a long-used file has them.
+std::string blocks_of_length(std::size_t length);

@@ -259,15 +259,6 @@ TEST(KeepingTheFile, AnAppendOnlyFile) {
     }
 }
 
-// Conference blocks of `length` bytes in all, as a long-used file has them.
-std::string blocks_of_length(std::size_t length) {
-    std::string file;
-    for (int n = 1; file.size() + 200 < length; ++n)
-        file += conference_block({std::to_string(n), "12", "N", "A", "1"});
-    const std::size_t last = length - file.size() - conference_block({"0", "", "", "", ""}).size();
-    return file + conference_block({"0", "", "", "", std::string(last, '9')});
-}
-
 // A disk that fills in the middle of an entry: the failed write is cut off again, so the
 // file ends as it did before that write, never in part of an entry.
 TEST(KeepingTheFile, AFullDiskInTheMiddleOfAnEntry) {

@@ -285,9 +285,8 @@ TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
         answer(tmux, "more");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "3");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
-    ASSERT_TRUE(tmux.wait_for_row(1, "$"));  // the shell is back
-    answer(tmux, "echo status $?");          // the shell dropped the rest of the stopped job's line
+    ASSERT_TRUE(back_at_the_shell(tmux));
+    answer(tmux, "echo status $?");  // the shell dropped the rest of the stopped job's line
     ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "status 0"); }));
     const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("\r\nSYSTEM   = one\r\nWORK     = two\r\nQWKDIR   = more\r\n"),

@@ -184,10 +184,9 @@ TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
     for (int k = 0; k < 3; ++k)
         tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
-    std::string before = tmux.screen_text();
     tmux.type("3");
     tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(1, "$")) << before << tmux.screen_text();
+    ASSERT_TRUE(back_at_the_shell(tmux)) << tmux.screen_text();
     EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
               conference_block({"resized", "stopped", "", "", ""}));
 }
@@ -271,8 +270,7 @@ TEST(EditorInTmux, StartedInTheBackgroundItWorksAfterFg) {
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     tmux.type("3");
     tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
-    ASSERT_TRUE(tmux.wait_for_row(1, "$"));
+    ASSERT_TRUE(back_at_the_shell(tmux));
     tmux.type("stty -g > .after");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "$"));

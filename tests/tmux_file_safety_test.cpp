@@ -130,15 +130,6 @@ void run_at_terminal(const TerminalCase& c) {
     EXPECT_EQ(files_in(directory), c.after);
 }
 
-// Conference blocks of `length` bytes in all, as a long-used file has them.
-std::string blocks_of_length(std::size_t length) {
-    std::string file;
-    for (int n = 1; file.size() + 200 < length; ++n)
-        file += conference_block({std::to_string(n), "12", "N", "A", "1"});
-    const std::size_t last = length - file.size() - conference_block({"0", "", "", "", ""}).size();
-    return file + conference_block({"0", "", "", "", std::string(last, '9')});
-}
-
 TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
     const std::string nearly_full = blocks_of_length(2 * 4096 - 12);
     const std::string long_answer(2000, 'w');

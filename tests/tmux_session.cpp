@@ -186,6 +186,10 @@ std::unique_ptr<TmuxSession> interactive_shell() {
     return shell;
 }
 
+bool back_at_the_shell(TmuxSession& shell) {
+    return shell.wait_for_row(0, "Returning To Your Environment") && shell.wait_for_row(1, "$");
+}
+
 std::optional<int> TmuxSession::exit_status(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const std::string path = directory_ + "/.status";

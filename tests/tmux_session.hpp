@@ -59,6 +59,9 @@ class TmuxSession {
 
 // A pane that runs an interactive bash with job control, once its prompt "$ " shows.
 std::unique_ptr<TmuxSession> interactive_shell();
+// After choice 3 at such a shell: the farewell line on row 1 and the shell's prompt
+// below it. Typed sooner, a line for the shell would be echoed twice and land lower.
+bool back_at_the_shell(TmuxSession& shell);
 
 // The path of the built program.
 std::string program_path();

@@ -280,9 +280,7 @@ TEST(InTmux, StopAndContinueRepaintsTheScreen) {
     EXPECT_EQ(tmux.cursor_column(), 17);
     tmux.type("3");
     tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
-    // Typed before the shell is back, the line would be echoed twice and land lower.
-    ASSERT_TRUE(tmux.wait_for_row(1, "$"));
+    ASSERT_TRUE(back_at_the_shell(tmux));
     tmux.type("echo status $?");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "status 0"));
