@@ -49,7 +49,6 @@ class TerminalSession {
     bool keys_;
     bool painting_ = true;
     bool paste_mode_on_ = false;  // the terminal was asked for bracketed paste
-    bool bell_ = false;
 
     std::string pending_;            // keys read but not yet taken
     bool pending_complete_ = false;  // nothing more came after them
