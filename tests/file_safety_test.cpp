@@ -503,6 +503,26 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
         EXPECT_EQ(run.errors, message("Cannot read standard input: Connection reset by peer"));
         EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", written}}));
     }
+    {
+        // A pipe left non-blocking by whoever started the program has nothing to read
+        // now and then: that is a wait, not a failure.
+        SCOPED_TRACE("a non-blocking pipe");
+        TemporaryDirectory dir;
+        int pipe_ends[2];
+        ASSERT_EQ(pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC), 0);
+        StartedProgram program(dir.path(), {.input = pipe_ends[0]});
+        close(pipe_ends[0]);
+        ASSERT_EQ(write(pipe_ends[1], "2\n1\n", 4), 4);
+        ASSERT_TRUE(eventually(
+            [&] { return read_bytes(dir.file("KOVA.CFG")) == "\r\nCONF      = 1\r\n"; }));
+        const std::string rest = "12\nN\nA\n1\n3\n";
+        ASSERT_EQ(write(pipe_ends[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        close(pipe_ends[1]);
+        const ProgramRun run = program.wait();
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kBlock}}));
+    }
 }
 
 std::string descriptor_target(pid_t pid, int fd) {
