@@ -24,17 +24,24 @@ const std::array<Question, 5> kConferenceQuestions = {{
 
 }  // namespace
 
+std::span<const Question> conference_questions() {
+    return kConferenceQuestions;
+}
+
 int add() {
     console::clrscr();
-    ConfigFile file(ConfigFile::Mode::append);
+    ConfigFile file(ConfigFile::Mode::append, show_waiting_notice);
     if (!file.is_open()) {
-        report_cannot_open(file);
+        refuse_dialogue(file, kConferenceQuestions.size());
         return 1;
     }
+    if (file.waited()) console::clrscr();  // the notice goes with the wait
     console::textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block
-    Asked asked;
-    ask(kConferenceQuestions, file, asked);
+    // At a terminal that line is on disk before the first question, so a full disk shows
+    // before anything is typed; it is no entry, so the file never ends in part of one.
+    Asked asked{written_before_waiting(file)};
+    ask(conference_questions(), file, asked);
     finish_dialogue(file, asked);
     return 1;
 }

@@ -4,51 +4,61 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "config_check.hpp"
+#include "config_file.hpp"
 #include "report.hpp"
 
 namespace zuzidez {
 namespace {
 
-enum class Request { help, version };
+enum class Request { help, version, check };
 
 struct Option {
     std::string_view long_name;  // without its "--"
-    char short_name;
+    char short_name;             // '\0' for none
     Request request;
-    // Operands it takes: attached (--name=OPERAND) or standing alone; every other
-    // operand is refused, as the menu takes none.
-    std::size_t operands;
+    // Whether it takes an operand of its own, attached (--name=OPERAND) or as the
+    // argument right after it; every other operand is refused, as the menu takes none.
+    bool takes_operand;
+    std::string_view operand_name;  // in --help
     // Answered as soon as it is read, as GNU tools answer --help: what follows is not
     // looked at, so "--help --bogus" still helps.
     bool answered_at_once;
     std::string_view description;  // its line in --help
 };
 
-constexpr std::array<Option, 2> kOptions = {{
-    {"help", 'h', Request::help, 0, true, "display this help and exit"},
-    {"version", 'V', Request::version, 0, true, "output version information and exit"},
+constexpr std::array<Option, 3> kOptions = {{
+    {"help", 'h', Request::help, false, "", true, "display this help and exit"},
+    {"version", 'V', Request::version, false, "", true, "output version information and exit"},
+    {"check", '\0', Request::check, true, " [FILE]", false,
+     "check KOVA.CFG (or FILE), print what KOVA would trip over, and exit"},
 }};
 
 constexpr std::string_view kAbout =
     "Writes KOVA.CFG, the configuration file of the KOVA QWK/REP mail exchanger, in the\n"
     "current directory. A menu offers:\n"
-    "  1  create a new KOVA.CFG (23 questions; an existing file is replaced)\n"
+    "  1  create a new KOVA.CFG (23 questions; an existing file is kept as KOVA.BAK)\n"
     "  2  add a conference block to KOVA.CFG (5 questions; created if absent)\n"
     "  3  exit\n"
     "\n"
     "Every answer is one line, written as typed. Without a terminal the program reads\n"
     "its choices and answers from standard input, one a line:\n"
     "  printf '2\\n1\\n12\\nN\\nA\\n1\\n3\\n' | zuzidez\n"
-    "The end of input at the menu ends the program as choice 3 does.\n";
+    "The end of input at the menu ends the program as choice 3 does.\n"
+    "\n"
+    "--check reads KOVA.CFG (or FILE), writes nothing, and prints each line KOVA would\n"
+    "trip over as FILE:LINE: message, then a summary line.\n";
 
 constexpr std::string_view kExitStatus =
     "Exit status: 0; 1 when KOVA.CFG could not be written or the input ended inside a\n"
     "dialogue (the message on the screen or standard error says which); 2 for a command\n"
-    "line it cannot take.\n"
+    "line it cannot take. With --check: 0 when it found nothing, 1 when it found\n"
+    "problems, 2 when the file cannot be read.\n"
     "\n"
     "See zuzidez(1) for every question, the file format and the environment it reads.\n";
 
@@ -61,14 +71,15 @@ constexpr std::string_view kVersion =
 constexpr std::size_t kOptionColumn = 18;
 
 std::string usage() {
-    std::string text = "Usage: zuzidez [OPTION]\n";
+    std::string text = "Usage: zuzidez [OPTION]\n       zuzidez --check [FILE]\n";
     text += kAbout;
     text += "\nOptions:\n";
     for (const Option& option : kOptions) {
-        std::string names = "  -";
-        names += option.short_name;
-        names += ", --";
+        std::string names = "  ";
+        names += option.short_name != '\0' ? std::string{'-', option.short_name, ','} : "   ";
+        names += " --";
         names += option.long_name;
+        names += option.operand_name;
         names.resize(std::max(kOptionColumn, names.size() + 2), ' ');
         text += names;
         text += option.description;
@@ -80,8 +91,9 @@ std::string usage() {
 }
 
 struct CommandLine {
-    const Option* option = nullptr;  // none: the menu runs
-    std::vector<std::string_view> operands;
+    const Option* option = nullptr;           // none: the menu runs
+    std::optional<std::string_view> operand;  // the option's own
+    std::vector<std::string_view> strays;     // operands no option takes
     std::string error;  // why the command line cannot be taken; empty if it can
 };
 
@@ -93,7 +105,7 @@ const Option* option_named(std::string_view long_name) {
 
 const Option* option_lettered(char short_name) {
     for (const Option& option : kOptions)
-        if (option.short_name == short_name) return &option;
+        if (option.short_name != '\0' && option.short_name == short_name) return &option;
     return nullptr;
 }
 
@@ -128,12 +140,12 @@ bool take_long_option(std::string_view argument, CommandLine& line) {
         return false;
     }
     if (equals != std::string_view::npos) {
-        if (option->operands == 0) {
+        if (!option->takes_operand) {
             line.error = naming("option", argument.substr(0, 2 + equals));
             line.error += " doesn't allow an argument";
             return false;
         }
-        line.operands.push_back(name_and_operand.substr(equals + 1));
+        line.operand = name_and_operand.substr(equals + 1);
     }
     return take(*option, line);
 }
@@ -155,24 +167,25 @@ bool is_option(std::string_view argument) {
     return argument.size() > 1 && argument[0] == '-';  // "-" alone is an operand
 }
 
-// Operands may stand anywhere among the options; "--" ends the options.
+// An option's operand stands right after it; "--" ends the options.
 CommandLine read_command_line(int argc, char** argv) {
     CommandLine line;
     bool options_ended = false;
     for (int k = 1; k < argc; ++k) {
         const std::string_view argument = argv[k];
         if (options_ended || !is_option(argument)) {
-            line.operands.push_back(argument);
+            line.strays.push_back(argument);
         } else if (argument == "--") {
             options_ended = true;
         } else if (!(argument.starts_with("--") ? take_long_option(argument, line)
                                                 : take_short_options(argument, line))) {
             return line;
+        } else if (line.option->takes_operand && !line.operand && k + 1 < argc &&
+                   !is_option(argv[k + 1])) {
+            line.operand = argv[++k];
         }
     }
-    const std::size_t allowed = line.option ? line.option->operands : 0;
-    if (line.operands.size() > allowed)
-        line.error = naming("unexpected argument", line.operands[allowed]);
+    if (!line.strays.empty()) line.error = naming("unexpected argument", line.strays.front());
     return line;
 }
 
@@ -202,6 +215,9 @@ std::optional<int> answer_command_line(int argc, char** argv) {
             return print(usage());
         case Request::version:
             return print(kVersion);
+        case Request::check:
+            return check_config_file(std::string(line.operand.value_or(kConfigFileName)), stdout,
+                                     stderr);
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 // The program's arguments, read as GNU tools read theirs: --help and --version answer
-// and end the run; any other option, or an operand, is refused before anything is drawn.
+// and end the run, --check [FILE] checks a KOVA.CFG and ends it; any other option, or
+// an operand, is refused before anything is drawn.
 #pragma once
 
 #include <optional>
@@ -10,8 +11,9 @@ namespace zuzidez {
 constexpr int kUsageError = 2;
 
 // For --help or --version: prints the answer and gives the exit status (1 if it could
-// not be written). For a command line it cannot take: a message and the hint to --help
-// on standard error, and kUsageError. Otherwise nothing, and the menu runs.
+// not be written). For --check: the checker's findings and status. For a command line it cannot
+// take: a message and the hint to --help on standard error, and kUsageError. Otherwise nothing, and
+// the menu runs.
 std::optional<int> answer_command_line(int argc, char** argv);
 
 }  // namespace zuzidez

@@ -1,16 +1,42 @@
 #include "config_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdio>
+#include <string>
 
 namespace zuzidez {
 namespace {
 
-int open_flags(ConfigFile::Mode mode) {
-    const int common = O_WRONLY | O_CREAT | O_CLOEXEC;
-    return mode == ConfigFile::Mode::replace ? common | O_TRUNC : common | O_APPEND;
+// Closes what it holds on every way out of the function that opened it.
+class Descriptor {
+  public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    bool close() {
+        const int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+  private:
+    int fd_;
+};
+
+// Some files take bytes but cannot be brought to disk: EINVAL says there is nothing to
+// sync, EROFS that the bytes went to a device that keeps none.
+bool sync_descriptor(int fd) {
+    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
 }
 
 // A new file's name lives in the directory: it is durable only once that is synced too.
@@ -20,24 +46,169 @@ bool sync_directory(int& error) {
         error = errno;
         return false;
     }
-    const bool synced = ::fsync(dir) == 0 || errno == EINVAL;
+    const bool synced = sync_descriptor(dir);
     if (!synced) error = errno;
     ::close(dir);
     return synced;
 }
 
+// Writes all of `bytes`, counting in `sent` what the file took.
+bool write_all(int fd, std::string_view bytes, std::size_t& sent) {
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool copy_bytes(int from, int to) {
+    std::array<char, 65536> buffer;
+    for (;;) {
+        const ssize_t n = ::read(from, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0;
+        std::size_t sent = 0;
+        if (!write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)), sent))
+            return false;
+    }
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The copy is made under a name of its own and takes KOVA.BAK's name only once it is
+// whole and on disk, so a failure leaves an older KOVA.BAK as it was, and a KOVA.BAK
+// that is a symbolic link is replaced, never followed.
+bool write_backup(int source, mode_t mode, int& error) {
+    std::string name = std::string(kBackupFileName) + ".XXXXXX";
+    Descriptor copy(mkostemp(name.data(), O_CLOEXEC));
+    if (copy.get() < 0) {
+        error = errno;
+        return false;
+    }
+    // The old file's permissions: a configuration kept private stays private.
+    const bool written = ::fchmod(copy.get(), mode & 0777) == 0 && copy_bytes(source, copy.get()) &&
+                         ::fsync(copy.get()) == 0 && copy.close() &&
+                         std::rename(name.c_str(), kBackupFileName) == 0;
+    if (!written) {
+        error = errno;
+        ::unlink(name.c_str());
+        return false;
+    }
+    return sync_directory(error);
+}
+
+// KOVA.BAK gets the bytes of `config`, which is open for writing only: they are read
+// through the name, from the same file.
+bool keep_backup(const struct stat& config, int& error) {
+    Descriptor source(::open(kConfigFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    if (source.get() < 0 || ::fstat(source.get(), &status) != 0) {
+        error = errno;
+        return false;
+    }
+    if (!same_file(status, config)) {
+        error = ESTALE;  // another program put a new file in its place meanwhile
+        return false;
+    }
+    return write_backup(source.get(), config.st_mode, error);
+}
+
+// The descriptor of the file a script's dialogues wrote last, kept open for the one sync
+// at the end of the run.
+struct PendingSync {
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int error = 0;  // from a file synced earlier, when another took its name meanwhile
+};
+PendingSync g_pending;
+
+bool kept_for_sync_at_exit(dev_t device, ino_t inode) {
+    return g_pending.fd >= 0 && g_pending.device == device && g_pending.inode == inode;
+}
+
+// Another file took KOVA.CFG's name since: the one kept before is brought to disk now.
+void keep_for_sync_at_exit(int fd, dev_t device, ino_t inode) {
+    if (g_pending.fd >= 0) {
+        if (!sync_descriptor(g_pending.fd) && g_pending.error == 0) g_pending.error = errno;
+        ::close(g_pending.fd);
+    }
+    g_pending.fd = fd;
+    g_pending.device = device;
+    g_pending.inode = inode;
+}
+
 }  // namespace
 
-ConfigFile::ConfigFile(Mode mode) : fd_(::open(kConfigFileName, open_flags(mode), 0666)) {
-    if (fd_ < 0) error_ = errno;
+ConfigFile::ConfigFile(Mode mode, const std::function<void()>& waiting) {
+    // Without O_NONBLOCK a FIFO without a reader would hold the open for ever.
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
+                      (mode == Mode::append ? O_APPEND : 0);
+    fd_ = ::open(kConfigFileName, flags, 0666);
+    if (fd_ < 0) {
+        refuse(Refusal::open, errno);
+        return;
+    }
+    if (!prepare(mode, waiting)) {
+        ::close(fd_);
+        fd_ = -1;
+    }
 }
 
 ConfigFile::~ConfigFile() {
     close();
 }
 
-bool ConfigFile::fail() {
-    if (error_ == 0) error_ = errno;
+bool ConfigFile::prepare(Mode mode, const std::function<void()>& waiting) {
+    if (!lock(waiting)) return refuse(Refusal::open, errno);
+    struct stat status {};
+    if (::fstat(fd_, &status) != 0) return refuse(Refusal::open, errno);
+    regular_ = S_ISREG(status.st_mode);
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    length_ = status.st_size;
+    if (!regular_) {
+        // A reader of a FIFO takes the bytes at its own pace: writes wait for it.
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            return refuse(Refusal::open, errno);
+        return true;
+    }
+    if (mode == Mode::append) return true;
+    // Cut only once the old bytes are safe: the file itself stays, with its inode, mode
+    // and owner, and a symbolic link keeps naming it.
+    int error = 0;
+    if (status.st_size > 0 && !keep_backup(status, error)) return refuse(Refusal::backup, error);
+    if (::ftruncate(fd_, 0) != 0) return refuse(Refusal::open, errno);
+    length_ = 0;
+    return true;
+}
+
+bool ConfigFile::lock(const std::function<void()>& waiting) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    // A file system that keeps no locks is written unguarded, as it always was.
+    if (errno != EWOULDBLOCK) return true;
+    waited_ = true;
+    for (;;) {
+        if (waiting) waiting();
+        // The wait takes signals: Ctrl-C ends the program, a new size repaints the notice.
+        if (::flock(fd_, LOCK_EX) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool ConfigFile::refuse(Refusal refusal, int error) {
+    refusal_ = refusal;
+    error_ = error;
+    return false;
+}
+
+bool ConfigFile::fail(int error) {
+    if (error_ == 0) error_ = error;
     return false;
 }
 
@@ -50,26 +221,29 @@ void ConfigFile::write(std::string_view text) {
     held_.append(text);
 }
 
+void ConfigFile::cut_back(std::size_t sent) {
+    if (!regular_ || sent == 0) return;  // what a FIFO or a device took is gone
+    if (::ftruncate(fd_, length_) != 0) cut_back_error_ = errno;
+}
+
 bool ConfigFile::flush() {
     if (fd_ < 0) return false;
-    std::string_view rest = held_;
-    while (!rest.empty()) {
-        const ssize_t n = ::write(fd_, rest.data(), rest.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            held_.clear();
-            return fail();
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    std::size_t sent = 0;
+    const bool whole = write_all(fd_, held_, sent);
+    const int error = errno;
     held_.clear();
+    if (!whole) {
+        cut_back(sent);
+        return fail(error);
+    }
+    length_ += static_cast<off_t>(sent);
     return true;
 }
 
 bool ConfigFile::sync() {
     if (!flush()) return false;
-    // Devices such as /dev/full take no sync: EINVAL says there is nothing to bring to disk.
-    if (::fsync(fd_) != 0 && errno != EINVAL) return fail();
+    if (!regular_) return true;  // a FIFO or a device: nothing to bring to disk
+    if (!sync_descriptor(fd_)) return fail(errno);
     return sync_directory(error_);
 }
 
@@ -78,20 +252,35 @@ bool ConfigFile::close() {
     const bool flushed = flush();
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
-    if (!closed) fail();
+    if (!closed) fail(errno);
     return flushed && closed;
 }
 
-bool sync_config_file(int& error) {
-    const int fd = ::open(kConfigFileName, O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return true;
-        error = errno;
+bool ConfigFile::close_syncing_at_exit() {
+    if (!regular_) return close();
+    if (!flush()) {
+        close();
         return false;
     }
-    bool synced = ::fsync(fd) == 0 || errno == EINVAL;
-    if (!synced) error = errno;
-    ::close(fd);
+    // One descriptor of the file, kept from its first dialogue on, serves every later one.
+    if (kept_for_sync_at_exit(device_, inode_)) return close();
+    // The descriptor stays open for the sync; the lock must not stay with it.
+    ::flock(fd_, LOCK_UN);
+    keep_for_sync_at_exit(fd_, device_, inode_);
+    fd_ = -1;
+    return true;
+}
+
+bool sync_at_exit(int& error) {
+    if (g_pending.fd < 0) return true;
+    bool synced = g_pending.error == 0;
+    if (!synced) error = g_pending.error;
+    if (!sync_descriptor(g_pending.fd) && synced) {
+        error = errno;
+        synced = false;
+    }
+    ::close(g_pending.fd);
+    g_pending = PendingSync{};
     return synced && sync_directory(error);
 }
 

@@ -122,14 +122,14 @@ int menu_loop() {
     do {
         draw_menu();
         // At the end of input the same choice would come round for ever: it ends the
-        // program the way choice 3 does.
-        i = console::gets(str) ? choice_of(str) : 3;
+        // program the way choice 3 does, as does input that cannot be read.
+        i = read_line(str) ? choice_of(str) : 3;
         console::clrscr();
         dispatch();
     } while (i != 3);
     sync_deferred_writes();
     console::finish();
-    repeat_last_message_after_the_screen();
+    write_messages_held_for_the_screen();
     return anything_reported() ? 1 : 0;
 }
 

@@ -18,11 +18,10 @@ using console::colour::kBlack;
 using console::colour::kBlue;
 using console::colour::kWhite;
 
-constexpr const char* kHeader =
-    "; KOVA.CFG File Created By: ZUZIDEZ V1.0\n"
-    "; ZUZIDEZ V1.0 Copyright (C) The ZUZIDEZ developers. All rights reserved.\n";
+// The first eleven are asked on the first screen, the twelve tags on the tag screen.
+constexpr std::size_t kFirstScreenLength = 11;
 
-const std::array<Question, 11> kFirstScreen = {{
+const std::array<Question, 23> kNewFileQuestions = {{
     {"What Is The System For KOVA <e.g. WILDCAT3>? ", "", "SYSTEM   = ", &syst},
     {"\r\nWhat the is drive & path of the work packet? ", "", "WORK     = ", &work},
     {"\r\nWhat the is drive & path of QWK packet     ? ", "", "QWKDIR   = ", &qwkdir},
@@ -36,9 +35,6 @@ const std::array<Question, 11> kFirstScreen = {{
     {"\r\nTurn on verbose log listing  Y/N           ? ", "", "VERBOSE  = ", &ver},
     {"\r\nUse Kova Tagline  Y/N                      ? ", "", "TTAG     = ", &ttag},
     {"\r\nPrivate name <usually your name>           ? ", "", "PRIVNAME = ", &privname},
-}};
-
-const std::array<Question, 12> kTagScreen = {{
     {"\r\nImport tag 1 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importa},
     {"\r\nExport tag 1 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exporta},
     {"\r\nImport tag 2 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importb},
@@ -66,24 +62,29 @@ void change_to_tag_screen() {
 }
 
 Asked ask_both_screens(ConfigFile& file) {
-    file.write(kHeader);
+    file.write(kNewFileHeader);
     // At a terminal the header is on disk before the first question, so a full disk
     // shows before anything is typed.
-    Asked asked{written_before_waiting(file), 0};
+    Asked asked{written_before_waiting(file)};
     white_on_blue();
-    ask(kFirstScreen, file, asked);
+    const std::span<const Question> questions = new_file_questions();
+    ask(questions.first(kFirstScreenLength), file, asked);
     if (stop_asking(asked)) return asked;
     change_to_tag_screen();
-    ask(kTagScreen, file, asked);
+    ask(questions.subspan(kFirstScreenLength), file, asked);
     return asked;
 }
 
 }  // namespace
 
+std::span<const Question> new_file_questions() {
+    return kNewFileQuestions;
+}
+
 int create() {
-    ConfigFile file(ConfigFile::Mode::replace);
+    ConfigFile file(ConfigFile::Mode::replace, show_waiting_notice);
     if (!file.is_open()) {
-        report_cannot_open(file);
+        refuse_dialogue(file, kNewFileQuestions.size());
         return 1;
     }
     console::clrscr();

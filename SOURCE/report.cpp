@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "console/console.hpp"
 
@@ -11,8 +12,9 @@ namespace zuzidez {
 namespace {
 
 std::string g_waiting_for_menu;
-std::string g_shown_by_menu;
+std::vector<std::string> g_held_for_the_screen;
 bool g_reported = false;
+bool g_input_failure_reported = false;
 std::FILE* g_errors = stderr;
 
 // Standard error on the terminal would land in the middle of the painted screen.
@@ -30,29 +32,42 @@ void to_standard_error(const std::string& message) {
 void report(const std::string& message) {
     g_reported = true;
     g_waiting_for_menu = message;
-    if (!standard_error_is_the_screen()) to_standard_error(message);
+    // The menu shows only the last message, and only until the next choice: each one is
+    // kept for standard error, whatever the screen showed.
+    if (standard_error_is_the_screen()) {
+        g_held_for_the_screen.push_back(message);
+    } else {
+        to_standard_error(message);
+    }
 }
 
 std::string system_reason(int error) {
     return std::strerror(error);
 }
 
-std::string take_menu_message() {
-    g_shown_by_menu = std::move(g_waiting_for_menu);
-    g_waiting_for_menu.clear();
-    return g_shown_by_menu;
+void report_input_failure(int error) {
+    if (g_input_failure_reported) return;
+    g_input_failure_reported = true;
+    report("Cannot read standard input: " + system_reason(error));
 }
 
-void repeat_last_message_after_the_screen() {
-    if (!g_shown_by_menu.empty() && standard_error_is_the_screen())
-        to_standard_error(g_shown_by_menu);
-    g_shown_by_menu.clear();
+std::string take_menu_message() {
+    std::string message = std::move(g_waiting_for_menu);
+    g_waiting_for_menu.clear();
+    return message;
+}
+
+void write_messages_held_for_the_screen() {
+    for (const std::string& message : g_held_for_the_screen)
+        to_standard_error(message);
+    g_held_for_the_screen.clear();
 }
 
 void clear_reports(std::FILE* errors) {
     g_waiting_for_menu.clear();
-    g_shown_by_menu.clear();
+    g_held_for_the_screen.clear();
     g_reported = false;
+    g_input_failure_reported = false;
     g_errors = errors;
 }
 

@@ -1,5 +1,6 @@
 // Failures the operator must hear of: shown on the next menu screen, written to
-// standard error where that is not the terminal, and remembered for the exit status.
+// standard error (where that is the terminal, once the program has left it), and
+// remembered for the exit status.
 #pragma once
 
 #include <cstdio>
@@ -10,12 +11,15 @@ namespace zuzidez {
 // "Cannot write KOVA.CFG: ", "Writing KOVA.CFG failed: " and the like, with the reason.
 void report(const std::string& message);
 std::string system_reason(int error);
+// Standard input could not be read: reported the first time only, however often the
+// program meets the ended input afterwards.
+void report_input_failure(int error);
 
 // What the next menu screen shows below its prompt row; taken once.
 std::string take_menu_message();
-// A message the menu showed last would be lost with the farewell screen: written again
-// to standard error once the terminal is left.
-void repeat_last_message_after_the_screen();
+// The messages standard error could not take while the screen was painted on the same
+// terminal, in order: written now, below the farewell, once the terminal is left.
+void write_messages_held_for_the_screen();
 bool anything_reported();
 
 // For running the program again inside another (its fuzz test): forgets what was

@@ -1,9 +1,28 @@
+#include <fcntl.h>
+
+#include <cerrno>
+
 #include "command_line.hpp"
 #include "menu.hpp"
+
+namespace {
+
+// A standard descriptor left closed by whoever started the program would be taken by
+// the next file opened, KOVA.CFG among them, and the menu or a message written to it.
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor: `fd` itself, the ones below it being open by now.
+        open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    }
+}
+
+}  // namespace
 
 // The command line is settled before the console is first touched, so a refused one
 // draws nothing and opens no file.
 int main(int argc, char** argv) {
+    open_closed_standard_descriptors();
     if (const auto status = zuzidez::answer_command_line(argc, argv)) return *status;
     return zuzidez::menu_loop();
 }

@@ -187,6 +187,160 @@ void measure_update_instructions(std::vector<Figure>& figures, const std::string
                        std::nullopt, "Ir", "the same, divided by the cells the steps changed"});
 }
 
+// ---- zuzidez --check on 100 MB, beside wc -l on the same file
+
+// Runs `argv` with standard output thrown away: its wall time from fork to exit in
+// milliseconds; its exit status in `status` (-1 if it did not exit).
+double timed_run(const std::vector<std::string>& argv, int& status) {
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open("/dev/null", O_WRONLY);
+        if (out < 0) _exit(126);
+        dup2(out, 1);
+        std::vector<char*> args;
+        for (const auto& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    waitpid(pid, &wait_status, 0);
+    const double ms = milliseconds_since(start);
+    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+    return ms;
+}
+
+// GNU time's %M of `--check file`, in MiB; a non-zero exit puts a line before it.
+double check_peak_mib(const std::string& file, const std::string& directory) {
+    const std::string peak_file = directory + "/.check-peak";
+    const std::string command = "/usr/bin/time -f %M -o '" + peak_file + "' '" + g_program +
+                                "' --check '" + file + "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) == -1) broken("could not run " + command);
+    const std::string peak = read_file(peak_file);
+    return std::atof(peak.substr(peak.rfind('\n', peak.size() - 2) + 1).c_str()) / 1024;
+}
+
+// KOVA.CFG as the program writes it from `input` (menu choices and answers) in
+// `directory`.
+std::string written_by_program(const std::string& input, const std::string& directory) {
+    const std::string input_file = directory + "/.check-input";
+    { std::ofstream(input_file, std::ios::binary) << input + "3\n"; }
+    std::filesystem::remove(directory + "/KOVA.CFG");
+    run_unattended(input_file, directory);
+    return read_file(directory + "/KOVA.CFG");
+}
+
+std::string conferences_input(int first, int count) {
+    std::string input;
+    for (int n = first; n < first + count; ++n)
+        input +=
+            "2\n" + std::to_string(n) + "\n12\nN\n" + static_cast<char>('A' + n % 26) + "\n1\n";
+    return input;
+}
+
+// The worked example and 26 conferences, one per tag letter, as the program writes them,
+// then its seven free-text answers (lines 3 to 8 and 13) lengthened to make `bytes`:
+// every line still an entry the program could have written, so nothing is found.
+std::string valid_config_of(std::size_t bytes, const std::string& directory) {
+    const std::string written = written_by_program(
+        "1\nWILDCAT3\nC:\\MAIL\\WORK\nC:\\MAIL\\QWK\nC:\\MAIL\\REP\nC:\\MAIL\\MAIL.LOG\n"
+        "PKZIP -es ! , PKUNZIP -o !\nN\nY\nN\nY\nTHE SYSOP\nA,Imported from the hub\n"
+        "B,Sent from this board\n\n\n\n\n\n\n\n\n\n\n" +
+            conferences_input(1, 26),
+        directory);
+    const std::size_t padding = (bytes - std::min(bytes, written.size())) / 7;
+    std::string file;
+    std::size_t line = 0;
+    for (std::size_t at = 0, end; (end = written.find("\r\n", at)) != std::string::npos;
+         at = end + 2) {
+        ++line;
+        file.append(written, at, end - at);
+        if ((line >= 3 && line <= 8) || line == 13) file.append(padding, 'x');
+        file += "\r\n";
+    }
+    return file;
+}
+
+// The last line --check prints on `file`: what it holds and how many problems.
+std::string summary_of(const std::string& file) {
+    const std::string command = "'" + g_program + "' --check '" + file + "' | tail -n 1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    char line[512] = {};
+    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    std::string summary = read ? line : "";
+    if (!summary.empty() && summary.back() == '\n') summary.pop_back();
+    const std::size_t colon = summary.find(": ");
+    if (colon == std::string::npos) broken("no summary from --check on " + file);
+    return colon == std::string::npos ? summary : summary.substr(colon + 2);
+}
+
+struct CheckTimes {
+    double check_ms;
+    double wc_ms;
+    int status;
+};
+
+// Medians of `repeats` runs of each, interleaved, after one of each to warm the cache.
+CheckTimes time_check_beside_wc(const std::string& file, int repeats) {
+    int status = 0;
+    int wc_status = 0;
+    timed_run({g_program, "--check", file}, status);
+    timed_run({"wc", "-l", file}, wc_status);
+    std::vector<double> check, wc;
+    for (int n = 0; n < repeats; ++n) {
+        check.push_back(timed_run({g_program, "--check", file}, status));
+        wc.push_back(timed_run({"wc", "-l", file}, wc_status));
+    }
+    if (wc_status != 0) broken("wc -l failed on " + file);
+    return {median(check), median(wc), status};
+}
+
+void measure_check(const std::string& dir, int repeats, std::vector<Figure>& figures) {
+    const std::string work = dir + "/check";
+    std::filesystem::create_directory(work);
+    const std::size_t kHundredMegabytes = 100u << 20;
+    const std::string valid = work + "/VALID.CFG";
+    { std::ofstream(valid, std::ios::binary) << valid_config_of(kHundredMegabytes, work); }
+    // The other shape of a big file: a script that added every conference number, run
+    // again and again; every number and tag letter repeats, and the table of numbers is
+    // filled.
+    const std::string blocks = work + "/BLOCKS.CFG";
+    {
+        const std::string all_numbers = written_by_program(conferences_input(0, 65536), work);
+        std::ofstream out(blocks, std::ios::binary);
+        for (std::size_t size = 0; size < kHundredMegabytes; size += all_numbers.size())
+            out << all_numbers;
+    }
+    const CheckTimes v = time_check_beside_wc(valid, repeats);
+    if (v.status != 0) broken("--check found problems in the valid 100 MB file");
+    const CheckTimes b = time_check_beside_wc(blocks, repeats);
+    if (b.status != 1) broken("--check found nothing in the repeated conferences");
+    std::printf(
+        "--check on 100 MB: valid %.1f ms, wc -l %.1f ms; repeated conferences %.1f ms, "
+        "wc -l %.1f ms\n",
+        v.check_ms, v.wc_ms, b.check_ms, b.wc_ms);
+    const std::string how = "wall time, fork to exit, output to /dev/null, median of " +
+                            std::to_string(repeats) + " interleaved with wc -l, file in the cache";
+    figures.push_back(
+        {"--check on a valid 100 MB KOVA.CFG / wc -l on it", v.check_ms / v.wc_ms, 1.5, "ratio",
+         how + "; the example with its seven free-text answers 15 MB each, 26 conferences"});
+    figures.push_back({"--check on 100 MB of conferences repeated / wc -l on it",
+                       b.check_ms / b.wc_ms, std::nullopt, "ratio", how + "; " + summary_of(blocks)});
+    for (const auto& [name, file] : {std::pair{"valid 100 MB file", valid},
+                                     std::pair{"100 MB of repeated conferences", blocks}}) {
+        figures.push_back({std::string("peak memory of --check on the ") + name,
+                           check_peak_mib(file, work), 2, "MiB",
+                           "GNU time %M (with time's own pages); the limit is the program's "
+                           "1.5 MiB and the 0.5 MiB table of the 65,536 conference numbers, "
+                           "filled by the second file"});
+    }
+    std::filesystem::remove_all(work);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,6 +450,7 @@ int main(int argc, char** argv) {
                        "GNU time %M (an upper bound: it counts time's own pages before the exec)"});
 
     measure_update_instructions(figures, dir);
+    measure_check(dir, repeats, figures);
 
     std::printf("\n");
     for (const Figure& f : figures)

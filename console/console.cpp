@@ -1,5 +1,6 @@
 #include "console.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -43,6 +44,7 @@ class Session {
     bool input_is_terminal() const { return keys_; }
     // Keys typed at the terminal are edited first: the line is never there before it ends.
     bool line_ready() const { return !keys_ && reader_.line_ready(); }
+    int input_error() const { return reader_.error(); }
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
@@ -149,7 +151,14 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
     }
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, buffer, size);
-        if (n >= 0 || errno != EINTR) return n;
+        if (n >= 0) return n;
+        if (errno == EAGAIN) {
+            // Left non-blocking by whoever started the program: nothing yet is a wait.
+            pollfd input{STDIN_FILENO, POLLIN, 0};
+            if (poll(&input, 1, -1) < 0 && errno != EINTR) return -1;
+        } else if (errno != EINTR) {
+            return -1;
+        }
     }
 }
 
@@ -256,6 +265,10 @@ void start_on_terminal(TerminalPort& port, TerminalProfile profile) {
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(port, profile);
     g_session = slot.get();
+}
+
+int input_error() {
+    return session().input_error();
 }
 
 }  // namespace console

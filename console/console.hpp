@@ -62,4 +62,7 @@ void start_unseen();
 // the process.
 void start_on_terminal(TerminalPort& port, TerminalProfile profile);
 
+// Why the input ended: 0 when it simply ended, else the errno of the read that failed.
+int input_error();
+
 }  // namespace console

@@ -31,7 +31,6 @@ class LineEditor {
 
     // The line typed; taken once the line has ended, the editor is ready for the next.
     std::string take_line();
-    bool empty() const { return text_.empty(); }
     // Whether a key was refused since the last call (the line is full).
     bool take_bell();
 

@@ -1,6 +1,7 @@
 #include "line_reader.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 namespace console {
@@ -12,6 +13,7 @@ bool LineReader::fill() {
     if (ended_) return false;
     const std::ptrdiff_t n = source_(buffer_.data(), buffer_.size());
     if (n <= 0) {
+        if (n < 0) error_ = errno;
         ended_ = true;
         return false;
     }
@@ -27,30 +29,23 @@ bool LineReader::line_ready() const {
     return std::find_if(begin, end, [](char c) { return c == '\n' || c == '\x1a'; }) != end;
 }
 
-std::optional<Line> LineReader::next() {
-    Line line;
-    bool any = false;
+std::optional<std::string> LineReader::next() {
+    std::string line;
+    bool any = false;      // read anything at all, even the end
+    bool on_line = false;  // a byte of this line came, kept or not
     while (begin_ < end_ || fill()) {
         any = true;
         while (begin_ < end_) {
             const char byte = buffer_[begin_++];
-            if (byte == '\n') {
-                line.line_end = true;
-                return line;
-            }
+            if (byte == '\n') return line;
             if (byte == '\x1a') {
                 ended_ = true;
                 begin_ = end_;
-                if (line.text.empty() && !line.dropped_cr && !line.cut) return std::nullopt;
+                if (!on_line) return std::nullopt;
                 return line;
             }
-            if (byte == '\r') {
-                line.dropped_cr = true;
-            } else if (line.text.size() < kLineBound) {
-                line.text.push_back(byte);
-            } else {
-                line.cut = true;
-            }
+            on_line = true;
+            if (byte != '\r' && line.size() < kLineBound) line.push_back(byte);
         }
     }
     if (!any) return std::nullopt;
@@ -69,9 +64,9 @@ bool LineReader::next_text(std::string& text) {
         begin_ += static_cast<std::size_t>(at - start) + 1;
         return true;
     }
-    std::optional<Line> line = next();
+    std::optional<std::string> line = next();
     if (!line) return false;
-    text = std::move(line->text);
+    text = std::move(*line);
     return true;
 }
 

@@ -14,13 +14,6 @@ namespace console {
 // of a longer line is read and dropped, so it never turns into the next answer.
 constexpr std::size_t kLineBound = 4095;
 
-struct Line {
-    std::string text;       // without its line end, CR bytes dropped
-    bool line_end = false;  // ended by LF, not by the end of input
-    bool dropped_cr = false;
-    bool cut = false;  // longer than kLineBound
-};
-
 class LineReader {
   public:
     // Fills a buffer with what input there is, blocking if need be; returns the bytes
@@ -31,13 +24,17 @@ class LineReader {
 
     // The next line, or nothing once the input has ended. Ctrl-Z (byte 26) ends the
     // input for good; the bytes before it still make a line.
-    std::optional<Line> next();
+    // A line comes without its line end and its CR bytes.
+    std::optional<std::string> next();
     // The next line's text alone into `text`; false once the input has ended, `text`
     // left as it was.
     bool next_text(std::string& text);
     // Whether next() has its answer without reading more: a whole line is buffered, or
     // the input has ended.
     bool line_ready() const;
+    // 0 while the input is readable or once it simply ended; the errno of a read that
+    // failed, which ended it too.
+    int error() const { return error_; }
 
   private:
     bool fill();
@@ -47,6 +44,7 @@ class LineReader {
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
+    int error_ = 0;
 };
 
 }  // namespace console

@@ -50,7 +50,6 @@ class TerminalSession {
     bool painting_ = true;
     bool paste_mode_on_ = false;  // the terminal was asked for bracketed paste
     std::string farewell_set_;    // what the port sends if a signal ends the program
-    bool bell_ = false;
 
     std::string pending_;            // keys read but not yet taken
     bool pending_complete_ = false;  // nothing more came after them

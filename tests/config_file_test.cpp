@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "expected_config.hpp"
 #include "run_program.hpp"
+#include "test_support.hpp"
 
 namespace {
 
@@ -19,20 +19,6 @@ using Answers = std::vector<std::string>;
 
 Answers empty(std::size_t n) {
     return Answers(n, "");
-}
-
-std::string lines_of(const Answers& answers) {
-    std::string out;
-    for (const auto& a : answers)
-        out += a + "\n";
-    return out;
-}
-
-std::string create_input(const Answers& answers) {
-    return "1\n" + lines_of(answers);
-}
-std::string add_input(const Answers& answers) {
-    return "2\n" + lines_of(answers);
 }
 
 // The second header line is the program's rights notice: one line of its own.
@@ -47,10 +33,6 @@ std::string new_file(const Answers& answers, const std::string& second_line) {
     for (std::size_t k = 0; k < kMainKeys.size(); ++k)
         out += kMainKeys[k] + answers[k] + "\r\n";
     return out;
-}
-
-std::string block(const Answers& answers) {
-    return conference_block(answers);
 }
 
 std::vector<std::string> split_lines(const std::string& file) {
@@ -133,7 +115,7 @@ TEST(ConfigFile, TheWorkedExampleByteForByte) {
     EXPECT_EQ(hex(lines[2]), "53 59 53 54 45 4D 20 20 20 3D 20 57 49 4C 44 43 41 54 33 0D 0A");
     EXPECT_EQ(lines[24] + lines[25] + lines[26], "EXPORTTAG= \r\n\r\nCONF      = 1\r\n");
     EXPECT_EQ(file.substr(file.size() - 2), "\r\n");
-    EXPECT_EQ(file, new_file(answers, notice) + block({"1", "12", "N", "A", "1"}));
+    EXPECT_EQ(file, new_file(answers, notice) + conference_block({"1", "12", "N", "A", "1"}));
 }
 
 TEST(ConfigFile, EdgeCasesOfTheFile) {
@@ -148,11 +130,11 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
         {"all answers empty", std::nullopt, create_input(empty(23)),
          [](const std::string& n) { return new_file(empty(23), n); }},
         {"empty block is 72 bytes", std::nullopt, add_input(empty(5)),
-         [](const std::string&) { return block(empty(5)); }},
+         [](const std::string&) { return conference_block(empty(5)); }},
         {"38-character answers", std::nullopt,
          create_input(Answers(23, answer38)) + add_input(Answers(5, answer38)),
          [&](const std::string& n) {
-             return new_file(Answers(23, answer38), n) + block(Answers(5, answer38));
+             return new_file(Answers(23, answer38), n) + conference_block(Answers(5, answer38));
          }},
         {"blanks, case and 8-bit bytes kept", std::nullopt,
          create_input({"  lead", "trail  ", " both ", "lower case", "\xE9t\xE9",  "\xFF\x80",
@@ -169,12 +151,12 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
         {"last line without a line end", std::string("CONF = 9"),
          add_input({"1", "2", "Y", "B", "5"}),
          [](const std::string&) {
-             return "CONF = 9" + block({"1", "2", "Y", "B", "5"});
+             return "CONF = 9" + conference_block({"1", "2", "Y", "B", "5"});
          }},
         {"a file that ends with byte 26 keeps it", std::string("X\r\n\x1a"),
          add_input({"1", "2", "Y", "B", "5"}),
          [](const std::string&) {
-             return "X\r\n\x1a" + block({"1", "2", "Y", "B", "5"});
+             return "X\r\n\x1a" + conference_block({"1", "2", "Y", "B", "5"});
          }},
         {"a new file replaces blocks", std::nullopt,
          add_input({"1", "2", "3", "4", "5"}) + create_input(empty(23)),
@@ -184,14 +166,15 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
          [](const std::string& n) { return new_file(Answers(23, "second"), n); }},
         {"add to an absent file", std::nullopt, add_input({"7", "8", "N", "C", "1"}),
          [](const std::string&) {
-             return block({"7", "8", "N", "C", "1"});
+             return conference_block({"7", "8", "N", "C", "1"});
          }},
         {"three adds in order", std::nullopt,
          create_input(empty(23)) + add_input({"1", "a", "b", "c", "d"}) +
              add_input({"2", "e", "f", "g", "h"}) + add_input({"3", "i", "j", "k", "l"}),
          [](const std::string& n) {
-             return new_file(empty(23), n) + block({"1", "a", "b", "c", "d"}) +
-                    block({"2", "e", "f", "g", "h"}) + block({"3", "i", "j", "k", "l"});
+             return new_file(empty(23), n) + conference_block({"1", "a", "b", "c", "d"}) +
+                    conference_block({"2", "e", "f", "g", "h"}) +
+                    conference_block({"3", "i", "j", "k", "l"});
          }},
         {"a long answer shifts nothing", std::nullopt,
          create_input({long_answer, "after", "", "", "", "", "", "", "", "", "",   "",
@@ -201,11 +184,11 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
              return new_file({long_answer, "after", "", "", "", "", "", "", "", "", "",   "",
                               "",          "",      "", "", "", "", "", "", "", "", "end"},
                              n) +
-                    block({long_answer, "h", "p", "t", "n"});
+                    conference_block({long_answer, "h", "p", "t", "n"});
          }},
         {"CR LF input gives the same file", std::nullopt, "2\r\n1\r\n2\r\nN\r\nA\r\n1\r\n",
          [](const std::string&) {
-             return block({"1", "2", "N", "A", "1"});
+             return conference_block({"1", "2", "N", "A", "1"});
          }},
     };
     for (const Case& c : cases) {

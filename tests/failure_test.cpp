@@ -8,19 +8,24 @@
 #include <functional>
 #include <string>
 
-#include "expected_config.hpp"
 #include "run_program.hpp"
+#include "test_support.hpp"
 
 namespace {
-
-const std::string kMenuOutput = "\r\n\r\n\r\n\nENTER A NUMBER ->";
-const std::string kFarewell = "Returning To Your Environment\n";
 
 std::string menus_then_farewell(int menus) {
     std::string out;
     for (int n = 0; n < menus; ++n)
         out += kMenuOutput;
     return out + kFarewell;
+}
+
+// Lines that would each start a dialogue again if they were taken for menu choices.
+std::string answers(int count) {
+    std::string lines;
+    for (int k = 0; k < count; ++k)
+        lines += k % 2 == 0 ? "1\n" : "2\n";
+    return lines;
 }
 
 TEST(Failures, TheFileCannotBeWritten) {
@@ -38,25 +43,25 @@ TEST(Failures, TheFileCannotBeWritten) {
         bool unprivileged;
         std::string input;
         std::string message;
-        int menus;  // more menus than choices typed: the answers were taken as choices
+        int menus;  // one more than the dialogues chosen: no answer is taken for a choice
         std::function<void(const TemporaryDirectory&)> check_after;
     } cases[] = {
-        {"read-only file, new file", read_only_old_file, true, "1\nanswer\n3\n",
-         "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3, old_file_kept},
-        {"read-only file, add a conference", read_only_old_file, true, "2\nanswer\n3\n",
-         "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3, old_file_kept},
+        {"read-only file, new file", read_only_old_file, true, "1\n" + answers(23) + "3\n",
+         "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 2, old_file_kept},
+        {"read-only file, add a conference", read_only_old_file, true, "2\n" + answers(5) + "3\n",
+         "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 2, old_file_kept},
         {"a directory in its place",
          [](const TemporaryDirectory& d) { std::filesystem::create_directory(d.file("KOVA.CFG")); },
-         false, "1\nanswer\n2\nanswer\n3\n",
+         false, "1\n" + answers(23) + "2\n" + answers(5) + "3\n",
          "zuzidez: Cannot write KOVA.CFG: Is a directory\nzuzidez: Cannot write KOVA.CFG: Is a "
          "directory\n",
-         5,
+         3,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_directory(d.file("KOVA.CFG")));
              EXPECT_TRUE(std::filesystem::is_empty(d.file("KOVA.CFG")));
          }},
         {"read-only directory", [](const TemporaryDirectory& d) { chmod(d.path().c_str(), 0555); },
-         true, "2\nanswer\n3\n", "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 3,
+         true, "2\n" + answers(5) + "3\n", "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_FALSE(std::filesystem::exists(d.file("KOVA.CFG")));
          }},
@@ -66,15 +71,7 @@ TEST(Failures, TheFileCannotBeWritten) {
          [](const TemporaryDirectory& d) {
              std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
          },
-         false,
-         "1\n" +
-             [] {
-                 std::string answers;
-                 for (int k = 0; k < 23; ++k)
-                     answers += "1\n";
-                 return answers;
-             }() +
-             "3\n",
+         false, "1\n" + answers(23) + "3\n",
          "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));

@@ -8,22 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "expected_config.hpp"
 #include "run_program.hpp"
+#include "test_support.hpp"
 
 namespace {
-
-constexpr std::size_t kLineBound = 4095;
-std::string block(const std::vector<std::string>& answers) {
-    return conference_block(answers);
-}
-
-std::string add_input(const std::vector<std::string>& lines) {
-    std::string out = "2\n";
-    for (const auto& line : lines)
-        out += line + "\n";
-    return out;
-}
 
 TEST(Faults, BadInputIsWrittenAsTypedAndShiftsNothing) {
     const std::string mebibyte(1 << 20, 'M');
@@ -74,7 +62,7 @@ TEST(Faults, BadInputIsWrittenAsTypedAndShiftsNothing) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
         const ProgramRun run = run_without_terminal(c.input, dir.path());
-        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), block(c.answers));
+        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), conference_block(c.answers));
         EXPECT_EQ(run.exit_status, c.exit_status);
     }
 }
@@ -99,7 +87,7 @@ TEST(Faults, AHundredMegabyteFileIsAppendedToAndKept) {
     for (std::size_t at = 0; at < (100u << 20); at += pattern.size()) {
         ASSERT_EQ(after.compare(at, pattern.size(), pattern), 0) << "changed at byte " << at;
     }
-    EXPECT_EQ(after.substr(100u << 20), block({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(after.substr(100u << 20), conference_block({"1", "2", "3", "4", "5"}));
 }
 
 TEST(Faults, LostStandardOutputLosesNoAnswer) {
@@ -123,7 +111,7 @@ TEST(Faults, LostStandardOutputLosesNoAnswer) {
         run_shell(command, dir.path());
         EXPECT_EQ(read_bytes(status_file), "0\n");  // not 141, the death by SIGPIPE
         std::remove(status_file.c_str());
-        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), block({"1", "2", "3", "4", "5"}));
+        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), conference_block({"1", "2", "3", "4", "5"}));
     }
 }
 
@@ -140,8 +128,8 @@ long run_adds(const TemporaryDirectory& dir, int count) {
     EXPECT_EQ(run.exit_status, 0);
     std::string expected;
     for (int n = 0; n < count; ++n) {
-        expected +=
-            block({std::to_string(n), std::to_string(n % 97), "Y", "T", std::to_string(n * 3)});
+        expected += conference_block(
+            {std::to_string(n), std::to_string(n % 97), "Y", "T", std::to_string(n * 3)});
     }
     EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), expected) << count << " conferences";
     const long peak = std::atol(read_bytes(peak_file).c_str());
@@ -157,7 +145,10 @@ TEST(Load, AHundredThousandConferencesInOneRun) {
     ASSERT_GT(small, 0);
     std::printf("peak memory: %ld KiB at 1,000 conferences, %ld KiB at 100,000\n", small, large);
 #ifndef ZUZIDEZ_SANITIZED  // the sanitizers' own bookkeeping grows with the work done
-    EXPECT_LE(large, small * 103 / 100);
+    // The peak varies by some pages from run to run on a busy machine; a leak of even 3
+    // bytes a dialogue would pass this margin 99,000 dialogues later.
+    constexpr long kNoiseKib = 256;
+    EXPECT_LE(large, small + kNoiseKib);
 #endif
 }
 

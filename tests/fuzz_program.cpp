@@ -1,8 +1,8 @@
 // The whole program on arbitrary input, whatever the bytes: without a terminal it must
-// not crash, must leave KOVA.CFG exactly as the typed lines make it, and must create
-// nothing else. At a terminal (an input that starts with byte 0xFF; the next two bytes
-// pick its size) the bytes are keys: no control byte may reach KOVA.CFG, and whenever
-// the program waits for a key the terminal must show exactly the screen model.
+// not crash, must leave KOVA.CFG and KOVA.BAK exactly as the typed lines make them, and
+// must create nothing else. At a terminal (an input that starts with byte 0xFF; the
+// next two bytes pick its size) the bytes are keys: no control byte may reach KOVA.CFG,
+// and whenever the program waits for a key the terminal must show exactly the model.
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,12 +22,10 @@
 #include "console/console.hpp"
 #include "console/screen.hpp"
 #include "emulated_terminal.hpp"
-#include "expected_config.hpp"
 #include "model_on_screen.hpp"
+#include "test_support.hpp"
 
 namespace {
-
-constexpr std::size_t kLineBound = 4095;
 
 const char* const kHeader =
     "; KOVA.CFG File Created By: ZUZIDEZ V1.0\r\n"
@@ -65,16 +63,24 @@ int menu_choice(const std::string& line) {
     return static_cast<int>(negative ? -value : value);
 }
 
-// What KOVA.CFG must hold after the program has read `input` in an empty directory.
-std::optional<std::string> expected_file(const std::string& input) {
-    const std::vector<std::string> lines = typed_lines(input);
+// What KOVA.CFG and KOVA.BAK must hold after the program has read `input` in an empty
+// directory; nothing where the file is not to exist.
+struct ExpectedFiles {
     std::optional<std::string> file;
+    std::optional<std::string> backup;  // the file as the last new-file dialogue found it
+};
+
+ExpectedFiles expected_files(const std::string& input) {
+    const std::vector<std::string> lines = typed_lines(input);
+    ExpectedFiles expected;
+    std::optional<std::string>& file = expected.file;
     std::size_t next = 0;
     auto answer = [&] { return next < lines.size() ? lines[next++] : std::string(); };
     while (next < lines.size()) {
         const int choice = menu_choice(lines[next++]);
         if (choice == 3) break;
         if (choice == 1) {
+            if (file && !file->empty()) expected.backup = file;
             file = kHeader;
             for (const std::string& key : kMainKeys)
                 *file += key + answer() + "\r\n";
@@ -85,14 +91,7 @@ std::optional<std::string> expected_file(const std::string& input) {
                 *file += key + answer() + "\r\n";
         }
     }
-    return file;
-}
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+    return expected;
 }
 
 [[noreturn]] void fail(const std::string& what) {
@@ -171,13 +170,18 @@ void run_at_a_terminal(const std::string& input) {
     // The session goes before its terminal does.
     console::start_unattended([](char*, std::size_t) -> std::ptrdiff_t { return 0; });
 
-    const std::string file = read_file(g_directory / "KOVA.CFG");
-    for (std::size_t k = 0; k < file.size(); ++k) {
-        const auto b = static_cast<unsigned char>(file[k]);
-        const bool line_end = (b == '\r' && k + 1 < file.size() && file[k + 1] == '\n') ||
-                              (b == '\n' && k > 0 && file[k - 1] == '\r');
-        if ((b < 0x20 && !line_end) || b == 0x7F)
-            fail("control byte " + std::to_string(b) + " in KOVA.CFG at " + std::to_string(k));
+    // KOVA.BAK is a KOVA.CFG of earlier in the run.
+    for (const char* name : {"KOVA.CFG", "KOVA.BAK"}) {
+        const std::string file = read_bytes((g_directory / name).string());
+        for (std::size_t k = 0; k < file.size(); ++k) {
+            const auto b = static_cast<unsigned char>(file[k]);
+            const bool line_end = (b == '\r' && k + 1 < file.size() && file[k + 1] == '\n') ||
+                                  (b == '\n' && k > 0 && file[k - 1] == '\r');
+            if ((b < 0x20 && !line_end) || b == 0x7F)
+                fail("control byte " + std::to_string(b) + " in " + name + " at " +
+                     std::to_string(k));
+        }
+        std::filesystem::remove(g_directory / name);
     }
 }
 
@@ -203,7 +207,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     zuzidez::clear_reports(g_nowhere);
     if (size >= 3 && data[0] == 0xFF) {
         run_at_a_terminal(input);
-        std::filesystem::remove(g_directory / "KOVA.CFG");
         return 0;
     }
     std::size_t at = 0;
@@ -216,20 +219,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
     zuzidez::menu_loop();
 
-    const std::optional<std::string> expected = expected_file(input);
+    const ExpectedFiles expected = expected_files(input);
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(g_directory)) {
         names.push_back(entry.path().filename().string());
     }
-    if (names.size() > 1 || (names.size() == 1 && names[0] != "KOVA.CFG"))
-        fail("a file other than KOVA.CFG");
-    if (!expected) {
-        if (!names.empty()) fail("KOVA.CFG written without a dialogue");
-        return 0;
+    for (const std::string& name : names) {
+        if (name != "KOVA.CFG" && name != "KOVA.BAK")
+            fail("a file other than KOVA.CFG and KOVA.BAK");
     }
-    if (names.empty()) fail("KOVA.CFG missing");
-    if (read_file(g_directory / "KOVA.CFG") != *expected)
-        fail("KOVA.CFG differs from the typed lines");
-    std::filesystem::remove(g_directory / "KOVA.CFG");
+    const struct {
+        const char* name;
+        const std::optional<std::string>& bytes;
+    } files[] = {{"KOVA.CFG", expected.file}, {"KOVA.BAK", expected.backup}};
+    for (const auto& f : files) {
+        const std::filesystem::path path = g_directory / f.name;
+        if (!f.bytes) {
+            if (std::filesystem::exists(path)) fail(std::string(f.name) + " written without cause");
+            continue;
+        }
+        if (!std::filesystem::exists(path)) fail(std::string(f.name) + " missing");
+        if (read_bytes(path) != *f.bytes)
+            fail(std::string(f.name) + " differs from the typed lines");
+        std::filesystem::remove(path);
+    }
     return 0;
 }

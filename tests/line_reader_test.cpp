@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "console/line_reader.hpp"
 
 using console::kLineBound;
-using console::Line;
 using console::LineReader;
 
 namespace {
@@ -36,7 +37,7 @@ std::vector<std::string> all_lines(const std::string& input, std::size_t chunk) 
     LineReader reader = in.reader();
     std::vector<std::string> lines;
     while (auto line = reader.next())
-        lines.push_back(line->text);
+        lines.push_back(*line);
     return lines;
 }
 
@@ -77,18 +78,16 @@ TEST(LineReader, BoundsALongLineAndDropsItsRest) {
     LineReader reader = in.reader();
     auto exact = reader.next();
     ASSERT_TRUE(exact);
-    EXPECT_EQ(exact->text, std::string(kLineBound, 'a'));
-    EXPECT_FALSE(exact->cut);
+    EXPECT_EQ(*exact, std::string(kLineBound, 'a'));
     auto one_over = reader.next();
     ASSERT_TRUE(one_over);
-    EXPECT_EQ(one_over->text, std::string(kLineBound, 'b'));
-    EXPECT_TRUE(one_over->cut);
+    EXPECT_EQ(*one_over, std::string(kLineBound, 'b'));
     auto huge = reader.next();
     ASSERT_TRUE(huge);
-    EXPECT_EQ(huge->text.size(), kLineBound);
+    EXPECT_EQ(huge->size(), kLineBound);
     auto next = reader.next();
     ASSERT_TRUE(next);
-    EXPECT_EQ(next->text, "next");  // nothing of the long lines turned into an answer
+    EXPECT_EQ(*next, "next");  // nothing of the long lines turned into an answer
     EXPECT_FALSE(reader.next());
 }
 
@@ -113,6 +112,33 @@ TEST(LineReader, StaysEndedAfterTheEnd) {
     const int reads = in.reads;
     EXPECT_FALSE(reader.next());
     EXPECT_EQ(in.reads, reads);
+}
+
+// A read that fails ends the input as its end does, but says why; a partial last line
+// read before it is still a line.
+TEST(LineReader, TellsAFailedReadFromTheEnd) {
+    const struct {
+        const char* name;
+        std::ptrdiff_t last_read;
+        int error;
+    } cases[] = {{"the end", 0, 0}, {"a failed read", -1, EIO}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int reads = 0;
+        LineReader reader([&](char* buffer, std::size_t) -> std::ptrdiff_t {
+            if (reads++ == 0) {
+                std::memcpy(buffer, "a\nb", 3);
+                return 3;
+            }
+            errno = c.error;
+            return c.last_read;
+        });
+        EXPECT_EQ(reader.next(), "a");
+        EXPECT_EQ(reader.error(), 0);
+        EXPECT_EQ(reader.next(), "b");
+        EXPECT_FALSE(reader.next());
+        EXPECT_EQ(reader.error(), c.error);
+    }
 }
 
 }  // namespace

@@ -11,8 +11,6 @@
 namespace {
 
 // What one drawing of the menu sends to redirected standard output.
-const std::string kMenuOutput = "\r\n\r\n\r\n\nENTER A NUMBER ->";
-const std::string kFarewell = "Returning To Your Environment\n";
 
 class WithoutTerminal : public ::testing::Test {
   protected:
@@ -124,7 +122,8 @@ TEST(CommandLine, AnswersRefusesOrRunsTheMenu) {
          "/dev/full"},
         {"--version", Answer::nothing, "zuzidez: write error: No space left on device\n", 1,
          "/dev/full"},
-        {"--version", Answer::nothing, "zuzidez: write error: Bad file descriptor\n", 1, "&-"},
+        // A closed standard output is /dev/null from the start: nothing to fail on.
+        {"--version", Answer::nothing, "", 0, "&-"},
     };
     const std::string old_file = "SYSTEM   = OLD\r\n";
     for (const auto& c : cases) {

@@ -88,7 +88,7 @@ Block find_block(const std::string& readme, const std::string& name) {
 TEST(Readme, ScreensAreTheProgramsOwn) {
     const std::map<std::string, std::string> screens = capture_screens();
     ASSERT_EQ(screens.size(), 4u);
-    std::string readme = read_file(ZUZIDEZ_README);
+    std::string readme = read_bytes(ZUZIDEZ_README);
     const bool write = std::getenv("ZUZIDEZ_WRITE_README") != nullptr;
     for (const auto& [name, text] : screens) {
         const Block b = find_block(readme, name);

@@ -8,11 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -147,8 +150,20 @@ ProgramRun run_without_terminal(const std::string& input, const std::string& dir
         fds[2].fd = -1;
     }
     std::string* sinks[2] = {&run.output, &run.errors};
+    // A program that hangs is killed, so its test fails instead of waiting for ever.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool killed = false;
     while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        if (poll(fds, 3, -1) < 0) break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const int ready = poll(fds, 3, static_cast<int>(std::max<long>(left.count(), 0)));
+        if (ready == 0 && killed) break;
+        if (ready == 0) {
+            kill(pid, SIGKILL);
+            killed = true;
+            deadline += std::chrono::seconds(5);
+        }
+        if (ready < 0) break;
         for (int k = 0; k < 2; ++k) {
             if (fds[k].fd < 0 || fds[k].revents == 0) continue;
             char buffer[65536];
@@ -169,13 +184,14 @@ ProgramRun run_without_terminal(const std::string& input, const std::string& dir
             }
         }
     }
-    if (fds[2].fd >= 0) close(fds[2].fd);
+    for (const pollfd& fd : fds) {
+        if (fd.fd >= 0) close(fd.fd);
+    }
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
     if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    run.peak_memory_kib = usage.ru_maxrss;
     return run;
 }
 
@@ -209,14 +225,104 @@ TemporaryDirectory::~TemporaryDirectory() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-std::string read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
+namespace {
+
+int anonymous_file() {
+    return open("/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 }
 
-void write_bytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+std::string contents(int fd) {
+    std::string bytes;
+    char buffer[65536];
+    for (off_t at = 0;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, at);
+        if (n <= 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        at += n;
+    }
+}
+
+}  // namespace
+
+StartedProgram::StartedProgram(const std::string& directory, Streams streams)
+    : output_(anonymous_file()), errors_(anonymous_file()) {
+    int input[2];
+    if (pipe2(input, O_CLOEXEC) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+        setsid();
+        dup2(streams.input >= 0 ? streams.input : input[0], 0);
+        dup2(output_, 1);
+        dup2(errors_, 2);
+        if (streams.close_input) close(0);
+        if (streams.close_output) close(1);
+        if (streams.close_errors) close(2);
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        execl(ZUZIDEZ_BINARY, "zuzidez", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(input[0]);
+    input_ = input[1];
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+StartedProgram::~StartedProgram() {
+    if (pid_ > 0 && !waited_) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {input_, output_, errors_}) {
+        if (fd >= 0) close(fd);
+    }
+}
+
+void StartedProgram::send(const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = write(input_, text.data() + at, text.size() - at);
+        if (n <= 0) return;
+        at += static_cast<std::size_t>(n);
+    }
+}
+
+void StartedProgram::end_input() {
+    if (input_ >= 0) close(input_);
+    input_ = -1;
+}
+
+bool StartedProgram::has_exited() const {
+    siginfo_t info{};
+    return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == pid_;
+}
+
+bool StartedProgram::waits_for_a_lock() const {
+    // /proc/locks lists a process that waits for a lock after "->".
+    std::ifstream locks("/proc/locks");
+    const std::string pid = " " + std::to_string(pid_) + " ";
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+ProgramRun StartedProgram::wait(std::chrono::milliseconds timeout) {
+    end_input();
+    ProgramRun run;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    waited_ = true;
+    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    run.output = contents(output_);
+    run.errors = contents(errors_);
+    return run;
 }

@@ -2,15 +2,19 @@
 // answers on a pipe, standard output and standard error captured.
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "test_support.hpp"
 
 struct ProgramRun {
     std::string output;
     std::string errors;
     int exit_status = -1;  // -1 unless it exited normally
     int signal = 0;
-    long peak_memory_kib = 0;
 };
 
 // With `unprivileged`, runs as user and group 65534, whom file permissions stop (root
@@ -37,5 +41,36 @@ class TemporaryDirectory {
     std::string path_;
 };
 
-std::string read_bytes(const std::string& path);
-void write_bytes(const std::string& path, const std::string& bytes);
+// The program started without a terminal and left running, its answers sent as the test
+// goes on: for what happens while it waits for input or for a lock.
+struct ProgramStreams {
+    int input = -1;  // standard input; a pipe that send() writes when -1
+    bool close_input = false;
+    bool close_output = false;
+    bool close_errors = false;
+};
+
+class StartedProgram {
+  public:
+    using Streams = ProgramStreams;
+    explicit StartedProgram(const std::string& directory, Streams streams = {});
+    ~StartedProgram();  // kills it if it still runs
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void send(const std::string& text);
+    void end_input();
+    bool has_exited() const;
+    // Whether it waits for a lock another process holds.
+    bool waits_for_a_lock() const;
+    // Ends its input and waits for it to end, killing it after `timeout`.
+    ProgramRun wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+  private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    int output_ = -1;
+    int errors_ = -1;
+    bool waited_ = false;
+};

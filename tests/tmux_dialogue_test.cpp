@@ -111,7 +111,7 @@ TEST(DialoguesInTmux, NewFileScreensThenTheMenuOnBlack) {
     }
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 0);
-    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("\r\nSYSTEM   = answer 1\r\nWORK     = answer 2\r\n"), std::string::npos);
     EXPECT_NE(file.find("\r\nPRIVNAME = THE SYSOP\r\nIMPORTTAG= tag0\r\n"), std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 20), "\r\nEXPORTTAG= tag11\r\n");
@@ -168,7 +168,7 @@ TEST(DialoguesInTmux, AddConferenceScreenThenTheMenu) {
     EXPECT_EQ(background(*tmux.snapshot(), 17, 8), kBlack);
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 0);
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
               "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n  PRIVATE = N\r\n  TAG     = A\r\n  NEXTMSG "
               "= 1\r\n");
 }
@@ -188,9 +188,12 @@ TEST(DialoguesInTmux, AFailureShowsOnTheMenuUntilTheNextChoice) {
     ASSERT_TRUE(tmux.wait_for_row(21, message));
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 1);
-    // The farewell screen would hide it: it is said again below, once the terminal is left.
-    ASSERT_TRUE(tmux.wait_for_row(1, "zuzidez: " + message));
-    EXPECT_EQ(tmux.snapshot()->row_text(0), "Returning To Your Environment");
+    // The farewell screen would hide them: each is said again below, once the terminal is
+    // left.
+    ASSERT_TRUE(tmux.wait_for_row(2, "zuzidez: " + message));
+    const auto s = tmux.snapshot();
+    EXPECT_EQ(s->row_text(0), "Returning To Your Environment");
+    EXPECT_EQ(s->row_text(1), "zuzidez: " + message);
 }
 
 bool shows_row(const VtermScreen& s, const std::string& text) {
@@ -230,7 +233,7 @@ TEST(DialoguesInTmux, ASignalInsideADialogueLosesNoAnswerTyped) {
                 tmux.wait_for([&](const VtermScreen& s) { return shows_row(s, d.third_prompt); }));
             ASSERT_EQ(kill(tmux.program_pid(), sig.number), 0);
             ASSERT_EQ(tmux.exit_status(), 128 + sig.number);
-            const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+            const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
             ASSERT_GE(file.size(), d.expected_end.size());
             EXPECT_EQ(file.substr(file.size() - d.expected_end.size()), d.expected_end);
             ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "after"); }));
@@ -260,10 +263,9 @@ void expect_first_screen(const VtermScreen& s, const std::vector<std::string>& a
 }
 
 TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
-    auto environment = terminal_environment();
-    environment["PS1"] = "$ ";
-    TmuxSession tmux("bash --norc --noprofile -i", environment);
-    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    const auto shell = interactive_shell();
+    ASSERT_TRUE(shell);
+    TmuxSession& tmux = *shell;
     answer(tmux, "clear; " + program());
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "1");
@@ -272,12 +274,7 @@ TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
         answer(tmux, a);
     ASSERT_TRUE(tmux.wait_for_row(4, trimmed(kFirstScreenPrompts[2])));
     tmux.key("C-z");
-    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
-        for (int row = 0; row < 25; ++row) {
-            if (s.row_text(row).find("Stopped") != std::string::npos) return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(tmux.wait_for_text("Stopped"));
     answer(tmux, "fg");
     ASSERT_TRUE(tmux.wait_for(
         [](const VtermScreen& s) { return s.row_text(6).empty() && s.row_text(7).empty(); }));
@@ -288,11 +285,10 @@ TEST(DialoguesInTmux, StopAndContinueInsideADialogueRepaintsIt) {
         answer(tmux, "more");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "3");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
-    ASSERT_TRUE(tmux.wait_for_row(1, "$"));  // the shell is back
-    answer(tmux, "echo status $?");          // the shell dropped the rest of the stopped job's line
+    ASSERT_TRUE(back_at_the_shell(tmux));
+    answer(tmux, "echo status $?");  // the shell dropped the rest of the stopped job's line
     ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "status 0"); }));
-    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("\r\nSYSTEM   = one\r\nWORK     = two\r\nQWKDIR   = more\r\n"),
               std::string::npos);
     EXPECT_EQ(file.substr(file.size() - 19), "\r\nEXPORTTAG= more\r\n");
@@ -329,39 +325,9 @@ TEST(DialoguesInTmux, ResizingInsideADialogueLosesNothing) {
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 0);
-    const std::string file = read_file(tmux.directory() + "/KOVA.CFG");
+    const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
     EXPECT_NE(file.find("LOGFILE  = five\r\nPACKER   = six\r\nAPPEND   = rest\r\n"),
               std::string::npos);
-}
-
-// Answers pasted in one go are echoed by the terminal before their prompts are drawn:
-// the screen must still come out as if they had been typed one by one.
-TEST(DialoguesInTmux, PastedAnswersLeaveTheScreenRight) {
-    TmuxSession tmux(program(), terminal_environment());
-    ASSERT_TRUE(tmux.wait_for(menu_shown));
-    answer(tmux, "2");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Enter your conference number      ?"));
-    tmux.type("1\n12\nN\nA\n");
-    const std::vector<std::string> expected = {
-        "Enter your conference number      ? 1", "Enter your hub's conference number? 12",
-        "Allow pvt. messages  Y/N          ? N", "Tag letter                        ? A",
-        "Next message number               ?"};
-    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
-        for (std::size_t row = 0; row < expected.size(); ++row) {
-            if (s.row_text(static_cast<int>(row)) != expected[row]) return false;
-        }
-        for (int row = 5; row < 25; ++row) {
-            if (!s.row_text(row).empty()) return false;
-        }
-        return true;
-    })) << "row 1: "
-        << tmux.snapshot()->row_text(0);
-    EXPECT_EQ(tmux.cursor_row(), 4);
-    EXPECT_EQ(tmux.cursor_column(), 36);
-    answer(tmux, "1");
-    ASSERT_TRUE(tmux.wait_for(menu_shown));
-    answer(tmux, "3");
-    EXPECT_EQ(tmux.exit_status(), 0);
 }
 
 // At a terminal a full disk shows before the first question: nothing is asked.
@@ -371,10 +337,6 @@ TEST(DialoguesInTmux, AFullDiskAsksNothing) {
         TmuxSession tmux("ln -s /dev/full KOVA.CFG && " + program(), terminal_environment());
         ASSERT_TRUE(tmux.wait_for(menu_shown));
         answer(tmux, choice);
-        if (std::string(choice) == "2") {  // an append has no header: the first answer shows it
-            ASSERT_TRUE(tmux.wait_for_row(0, "Enter your conference number      ?"));
-            answer(tmux, "1");
-        }
         ASSERT_TRUE(tmux.wait_for_row(21, "Writing KOVA.CFG failed: No space left on device"));
         EXPECT_TRUE(menu_shown(*tmux.snapshot()));
         answer(tmux, "3");

@@ -7,10 +7,17 @@
 #include <optional>
 #include <vector>
 
-#include "expected_config.hpp"
+#include "test_support.hpp"
 #include "tmux_session.hpp"
 
 namespace {
+
+#ifdef ZUZIDEZ_SANITIZED
+// AddressSanitizer reports a segmentation fault itself and exits with status 1.
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
 
 const std::string kFirstConferencePrompt = "Enter your conference number      ?";
 
@@ -76,7 +83,7 @@ TEST(EditorInTmux, EditingKeysEditAndNeverReachTheFile) {
         answers.push_back(q.answer);
     }
     finish(tmux);
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
 }
 
 TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
@@ -91,29 +98,41 @@ TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
         tmux.paste(pasted);
         ASSERT_TRUE(tmux.wait_for(menu_shown));
         finish(tmux);
-        EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
+        EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
     }
 }
 
-TEST(EditorInTmux, PastedAnswersShowAfterTheirOwnPrompts) {
-    TmuxSession tmux(program(), terminal_environment());
-    start_adding(tmux);
-    tmux.paste("1\n12\nN\nA\n");
-    const std::vector<std::string> expected = {
-        "Enter your conference number      ? 1", "Enter your hub's conference number? 12",
-        "Allow pvt. messages  Y/N          ? N", "Tag letter                        ? A",
-        "Next message number               ?"};
-    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
-        for (std::size_t row = 0; row < expected.size(); ++row) {
-            if (s.row_text(static_cast<int>(row)) != expected[row]) return false;
+// Answers typed ahead or pasted in one go show after their own prompts, as if they had
+// been typed one by one.
+TEST(EditorInTmux, AnswersTypedAheadShowAfterTheirOwnPrompts) {
+    for (const bool bracketed : {false, true}) {
+        SCOPED_TRACE(bracketed ? "a bracketed paste" : "typed ahead");
+        TmuxSession tmux(program(), terminal_environment());
+        start_adding(tmux);
+        if (bracketed) {
+            tmux.paste("1\n12\nN\nA\n");
+        } else {
+            tmux.type("1\n12\nN\nA\n");
         }
-        return s.row_text(5).empty();
-    })) << tmux.snapshot()->row_text(0);
-    EXPECT_EQ(tmux.cursor_row(), 4);
-    EXPECT_EQ(tmux.cursor_column(), 36);
-    tmux.type("1");
-    tmux.key("Enter");
-    finish(tmux);
+        const std::vector<std::string> expected = {
+            "Enter your conference number      ? 1", "Enter your hub's conference number? 12",
+            "Allow pvt. messages  Y/N          ? N", "Tag letter                        ? A",
+            "Next message number               ?"};
+        ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+            for (std::size_t row = 0; row < expected.size(); ++row) {
+                if (s.row_text(static_cast<int>(row)) != expected[row]) return false;
+            }
+            for (int row = 5; row < 25; ++row) {
+                if (!s.row_text(row).empty()) return false;
+            }
+            return true;
+        })) << tmux.screen_text();
+        EXPECT_EQ(tmux.cursor_row(), 4);
+        EXPECT_EQ(tmux.cursor_column(), 36);
+        tmux.type("1");
+        tmux.key("Enter");
+        finish(tmux);
+    }
 }
 
 TEST(EditorInTmux, WideCharactersAndMarksAreEditedWhole) {
@@ -133,15 +152,14 @@ TEST(EditorInTmux, WideCharactersAndMarksAreEditedWhole) {
     for (int k = 0; k < 3; ++k)
         tmux.key("Enter");
     finish(tmux);
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
               conference_block({"xZ", "東京", "", "", ""}));
 }
 
 TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
-    auto environment = terminal_environment();
-    environment["PS1"] = "$ ";
-    TmuxSession tmux("bash --norc --noprofile -i", environment);
-    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    const auto shell = interactive_shell();
+    ASSERT_TRUE(shell);
+    TmuxSession& tmux = *shell;
     tmux.type("clear; " + program());
     tmux.key("Enter");
     start_adding(tmux);
@@ -156,12 +174,7 @@ TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
     tmux.type("stop");
     ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? stop"));
     tmux.key("C-z");
-    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
-        for (int row = 0; row < 25; ++row) {
-            if (s.row_text(row).find("Stopped") != std::string::npos) return true;
-        }
-        return false;
-    }));
+    ASSERT_TRUE(tmux.wait_for_text("Stopped"));
     tmux.type("fg");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? stop"));
@@ -171,11 +184,10 @@ TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
     for (int k = 0; k < 3; ++k)
         tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
-    std::string before = tmux.screen_text();
     tmux.type("3");
     tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(1, "$")) << before << tmux.screen_text();
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"),
+    ASSERT_TRUE(back_at_the_shell(tmux)) << tmux.screen_text();
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
               conference_block({"resized", "stopped", "", "", ""}));
 }
 
@@ -193,7 +205,7 @@ TEST(EditorInTmux, TheTerminalsModesComeBackOnEveryWayOut) {
         {"Ctrl-\\", {"\x1c"}, 0, 128 + SIGQUIT},
         {"terminate", {}, SIGTERM, 128 + SIGTERM},
         {"hang-up", {}, SIGHUP, 128 + SIGHUP},
-        {"a crash", {}, SIGSEGV, 128 + SIGSEGV},
+        {"a crash", {}, SIGSEGV, kSanitized ? 1 : 128 + SIGSEGV},
         {"an abort", {}, SIGABRT, 128 + SIGABRT},
     };
     for (const auto& c : cases) {
@@ -214,9 +226,9 @@ TEST(EditorInTmux, TheTerminalsModesComeBackOnEveryWayOut) {
             ASSERT_EQ(kill(tmux.program_pid(), c.signal), 0);
         }
         ASSERT_EQ(tmux.exit_status(), c.status);
-        const std::string before = read_file(tmux.directory() + "/.before");
+        const std::string before = read_bytes(tmux.directory() + "/.before");
         ASSERT_FALSE(before.empty());
-        EXPECT_EQ(read_file(tmux.directory() + "/.after"), before);
+        EXPECT_EQ(read_bytes(tmux.directory() + "/.after"), before);
     }
 }
 
@@ -234,16 +246,15 @@ TEST(EditorInTmux, AHangUpEndsTheProgramAndKeepsTheAnswers) {
     ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? half"));
     tmux.hang_up();
     EXPECT_EQ(tmux.exit_status(), 128 + SIGHUP);
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), "\r\nCONF      = 7\r\n");
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), "\r\nCONF      = 7\r\n");
 }
 
 // Started in the background, then brought to the foreground at an interactive shell:
 // the modes the shell's line editor had set are not taken for the user's.
 TEST(EditorInTmux, StartedInTheBackgroundItWorksAfterFg) {
-    auto environment = terminal_environment();
-    environment["PS1"] = "$ ";
-    TmuxSession tmux("bash --norc --noprofile -i", environment);
-    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    const auto shell = interactive_shell();
+    ASSERT_TRUE(shell);
+    TmuxSession& tmux = *shell;
     tmux.type("stty -g > .before; clear; " + program() + " &");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
@@ -259,13 +270,12 @@ TEST(EditorInTmux, StartedInTheBackgroundItWorksAfterFg) {
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     tmux.type("3");
     tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
-    ASSERT_TRUE(tmux.wait_for_row(1, "$"));
+    ASSERT_TRUE(back_at_the_shell(tmux));
     tmux.type("stty -g > .after");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "$"));
-    EXPECT_EQ(read_file(tmux.directory() + "/KOVA.CFG"), conference_block({"5", "", "", "", ""}));
-    EXPECT_EQ(read_file(tmux.directory() + "/.after"), read_file(tmux.directory() + "/.before"));
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block({"5", "", "", "", ""}));
+    EXPECT_EQ(read_bytes(tmux.directory() + "/.after"), read_bytes(tmux.directory() + "/.before"));
 }
 
 // Output stopped with Ctrl-S: a signal still ends the program at once.

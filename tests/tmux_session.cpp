@@ -38,13 +38,6 @@ std::string run_and_read(const std::string& command) {
 
 }  // namespace
 
-std::string read_file(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string program_path() {
     return ZUZIDEZ_BINARY;
 }
@@ -176,11 +169,32 @@ bool TmuxSession::wait_for_row(int row, const std::string& text) {
     return wait_for([&](const VtermScreen& s) { return s.row_text(row) == text; });
 }
 
+bool TmuxSession::wait_for_text(const std::string& text) {
+    return wait_for([&](const VtermScreen& s) {
+        for (int row = 0; row < rows_; ++row) {
+            if (s.row_text(row).find(text) != std::string::npos) return true;
+        }
+        return false;
+    });
+}
+
+std::unique_ptr<TmuxSession> interactive_shell() {
+    auto environment = terminal_environment();
+    environment["PS1"] = "$ ";
+    auto shell = std::make_unique<TmuxSession>("bash --norc --noprofile -i", environment);
+    if (!shell->wait_for_row(0, "$")) return nullptr;
+    return shell;
+}
+
+bool back_at_the_shell(TmuxSession& shell) {
+    return shell.wait_for_row(0, "Returning To Your Environment") && shell.wait_for_row(1, "$");
+}
+
 std::optional<int> TmuxSession::exit_status(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const std::string path = directory_ + "/.status";
     while (std::chrono::steady_clock::now() < deadline) {
-        const std::string text = read_file(path);
+        const std::string text = read_bytes(path);
         if (!text.empty() && text.back() == '\n') return std::atoi(text.c_str());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -190,7 +204,7 @@ std::optional<int> TmuxSession::exit_status(std::chrono::milliseconds timeout) {
 int TmuxSession::program_pid() {
     const std::filesystem::path program = std::filesystem::canonical(program_path());
     for (int tries = 0; tries < 500; ++tries) {
-        const std::string shell = read_file(directory_ + "/.pid");
+        const std::string shell = read_bytes(directory_ + "/.pid");
         // The program runs somewhere below the pane's shell: look for its executable.
         std::vector<std::string> pending;
         if (!shell.empty() && shell.back() == '\n')
@@ -201,7 +215,7 @@ int TmuxSession::program_pid() {
             std::error_code error;
             if (std::filesystem::read_symlink("/proc/" + id + "/exe", error) == program)
                 return std::stoi(id);
-            std::istringstream children(read_file("/proc/" + id + "/task/" + id + "/children"));
+            std::istringstream children(read_bytes("/proc/" + id + "/task/" + id + "/children"));
             for (std::string child; children >> child;)
                 pending.push_back(child);
         }

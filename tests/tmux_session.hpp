@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/colours.hpp"
+#include "test_support.hpp"
 #include "vterm_screen.hpp"
 
 class TmuxSession {
@@ -40,6 +41,8 @@ class TmuxSession {
     bool wait_for(const std::function<bool(const VtermScreen&)>& ready,
                   std::chrono::milliseconds timeout = std::chrono::seconds(10));
     bool wait_for_row(int row, const std::string& text);
+    // Waits until some row holds `text`.
+    bool wait_for_text(const std::string& text);
     // The program's exit status as the pane's shell saw it (128 + n for signal n).
     std::optional<int> exit_status(std::chrono::milliseconds timeout = std::chrono::seconds(10));
     // The program's process id, found below the pane's shell.
@@ -54,8 +57,11 @@ class TmuxSession {
     int rows_;
 };
 
-// A file's bytes, or nothing if it cannot be read.
-std::string read_file(const std::string& path);
+// A pane that runs an interactive bash with job control, once its prompt "$ " shows.
+std::unique_ptr<TmuxSession> interactive_shell();
+// After choice 3 at such a shell: the farewell line on row 1 and the shell's prompt
+// below it. Typed sooner, a line for the shell would be echoed twice and land lower.
+bool back_at_the_shell(TmuxSession& shell);
 
 // The path of the built program.
 std::string program_path();

@@ -249,10 +249,9 @@ TEST(InTmux, SignalsLeaveTheTerminalUsableAndEndTheProgramByThem) {
 
 // Ctrl-Z at an interactive shell with job control, then fg: the operator's own way.
 TEST(InTmux, StopAndContinueRepaintsTheScreen) {
-    auto environment = terminal_environment();
-    environment["PS1"] = "$ ";
-    TmuxSession tmux("bash --norc --noprofile -i", environment);
-    ASSERT_TRUE(tmux.wait_for_row(0, "$"));
+    const auto shell = interactive_shell();
+    ASSERT_TRUE(shell);
+    TmuxSession& tmux = *shell;
     tmux.type("clear; " + program());
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
@@ -281,9 +280,7 @@ TEST(InTmux, StopAndContinueRepaintsTheScreen) {
     EXPECT_EQ(tmux.cursor_column(), 17);
     tmux.type("3");
     tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(0, "Returning To Your Environment"));
-    // Typed before the shell is back, the line would be echoed twice and land lower.
-    ASSERT_TRUE(tmux.wait_for_row(1, "$"));
+    ASSERT_TRUE(back_at_the_shell(tmux));
     tmux.type("echo status $?");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(2, "status 0"));

@@ -1,0 +1,27 @@
+// zuzidez --check: reads a KOVA.CFG once, front to back, and says line by line where it
+// departs from the file the dialogues write, in the form compilers use. It writes
+// nothing, and its memory does not grow with the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace zuzidez {
+
+// Fills `buffer` with up to `size` bytes and gives their count: 0 at the end, -1 with
+// errno set when the bytes cannot be read.
+using ReadBlock = std::function<long(char* buffer, std::size_t size)>;
+
+// Checks the bytes `read` delivers, calling them `name` in what it prints: one line per
+// finding ("NAME:LINE: message") and a summary line to `out`; a failure to read or to
+// write them to `errors`. Returns the exit status: 0 when nothing was found, 1 when
+// something was, 2 when the bytes could not be read or the findings not written.
+int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, std::FILE* errors);
+
+// The same for the file at `path`, named as given.
+int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors);
+
+}  // namespace zuzidez

@@ -1,0 +1,572 @@
+// KOVA.CFG is never lost, a script's answers stay in step with its dialogues, and every
+// failure is reported as what it is: each case states the directory before and after
+// the run, the exit status and standard error.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "directory_files.hpp"
+#include "run_program.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using Answers = std::vector<std::string>;
+
+Answers numbered(const std::string& prefix, int count) {
+    Answers answers;
+    for (int k = 1; k <= count; ++k)
+        answers.push_back(prefix + std::to_string(k));
+    return answers;
+}
+
+// Answers that would start a dialogue if they were taken for menu choices.
+Answers choice_like(int count) {
+    Answers answers;
+    for (int k = 0; k < count; ++k)
+        answers.push_back(k % 2 == 0 ? "1" : "2");
+    return answers;
+}
+
+const Answers kNew = numbered("new ", 23);
+const Answers kConference = {"1", "12", "N", "A", "1"};
+const std::string kBlock = conference_block(kConference);
+const std::string kOld =
+    new_file(numbered("old ", 23)) + kBlock + conference_block({"2", "12", "Y", "B", "100"});
+
+std::string message(const std::string& text) {
+    return "zuzidez: " + text + "\n";
+}
+const std::string kFileIsADirectory = message("Cannot write KOVA.CFG: Is a directory");
+const std::string kNoSpace = message("Writing KOVA.CFG failed: No space left on device");
+
+// Polls until `ready` holds; false if it never did within `timeout`.
+bool eventually(const std::function<bool()>& ready,
+                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+struct Case {
+    const char* name;
+    Files before;
+    std::string input;
+    Files after;
+    int exit_status;
+    std::string errors;
+    bool unprivileged = false;
+    std::function<void(const std::string& directory)> prepare = {};  // modes, beyond the files
+};
+
+void run_case(const Case& c, const std::string& directory) {
+    SCOPED_TRACE(c.name);
+    make_files(directory, c.before);
+    if (c.prepare) c.prepare(directory);
+    const ProgramRun run = run_without_terminal(c.input, directory, c.unprivileged);
+    EXPECT_EQ(files_in(directory), c.after);
+    EXPECT_EQ(run.exit_status, c.exit_status);
+    EXPECT_EQ(run.errors, c.errors);
+}
+
+void make_read_only(const std::string& path) {
+    chmod(path.c_str(), 0444);
+}
+
+TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
+    const Case cases[] = {
+        {"entry 1 over a file with conference blocks keeps it as KOVA.BAK",
+         {{"KOVA.CFG", kOld}},
+         create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}},
+         0,
+         ""},
+        {"entry 1 ended at its first question: the old file is in KOVA.BAK",
+         {{"KOVA.CFG", kOld}},
+         "1\n",
+         {{"KOVA.CFG", new_file(Answers(23))}, {"KOVA.BAK", kOld}},
+         1,
+         message("Input ended: 23 answers missing, written empty in KOVA.CFG")},
+        {"an older KOVA.BAK is replaced",
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
+         create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}},
+         0,
+         ""},
+        {"entry 1 twice: KOVA.BAK holds the first new file",
+         {{"KOVA.CFG", kOld}},
+         create_input(numbered("first ", 23)) + create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", new_file(numbered("first ", 23))}},
+         0,
+         ""},
+        {"no KOVA.BAK for an empty KOVA.CFG",
+         {{"KOVA.CFG", ""}},
+         create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}},
+         0,
+         ""},
+        {"the add dialogue makes no KOVA.BAK and leaves one alone",
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
+         add_input(kConference) + "3\n",
+         {{"KOVA.CFG", kOld + kBlock}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
+         0,
+         ""},
+        {"KOVA.BAK a directory: KOVA.CFG untouched, the answers dropped",
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
+         create_input(choice_like(23)) + "3\n",
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
+         1,
+         message("Cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory")},
+        {"a directory that may not be written (uid 65534): KOVA.CFG untouched",
+         {{"KOVA.CFG", kOld}},
+         create_input(choice_like(23)) + "3\n",
+         {{"KOVA.CFG", kOld}},
+         1,
+         message("Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"),
+         true,
+         [](const std::string& d) {
+             chmod((d + "/KOVA.CFG").c_str(), 0666);
+             chmod(d.c_str(), 0555);
+         }},
+        {"a read-only KOVA.CFG (uid 65534), entry 1: no KOVA.BAK, the answers dropped",
+         {{"KOVA.CFG", kOld}},
+         create_input(choice_like(23)) + "3\n",
+         {{"KOVA.CFG", kOld}},
+         1,
+         message("Cannot write KOVA.CFG: Permission denied"),
+         true,
+         [](const std::string& d) { make_read_only(d + "/KOVA.CFG"); }},
+        {"a read-only KOVA.CFG (uid 65534), entry 2: the answers dropped",
+         {{"KOVA.CFG", kOld}},
+         add_input(kConference) + "3\n",
+         {{"KOVA.CFG", kOld}},
+         1,
+         message("Cannot write KOVA.CFG: Permission denied"),
+         true,
+         [](const std::string& d) { make_read_only(d + "/KOVA.CFG"); }},
+        {"a directory in KOVA.CFG's place: the conference's answers are no menu choices",
+         {{"KOVA.CFG", kDirectoryEntry}},
+         add_input(kConference) + "3\n",
+         {{"KOVA.CFG", kDirectoryEntry}},
+         1,
+         kFileIsADirectory},
+        {"a directory in KOVA.CFG's place, both dialogues",
+         {{"KOVA.CFG", kDirectoryEntry}},
+         create_input(choice_like(23)) + add_input(kConference) + "3\n",
+         {{"KOVA.CFG", kDirectoryEntry}},
+         1,
+         kFileIsADirectory + kFileIsADirectory},
+        {"a symbolic link stays one; KOVA.BAK is a file beside it",
+         {{"KOVA.CFG", symlink_to("real.cfg")}, {"real.cfg", kOld}},
+         create_input(kNew) + "3\n",
+         {{"KOVA.CFG", symlink_to("real.cfg")}, {"real.cfg", new_file(kNew)}, {"KOVA.BAK", kOld}},
+         0,
+         ""},
+    };
+    for (const Case& c : cases) {
+        TemporaryDirectory dir;
+        run_case(c, dir.path());
+    }
+}
+
+// Written in place: the file keeps its inode, mode and owner, through a symbolic link
+// too, and KOVA.BAK gets the same permissions.
+TEST(KeepingTheFile, Entry1KeepsTheFileItself) {
+    for (const char* name : {"KOVA.CFG", "real.cfg"}) {
+        SCOPED_TRACE(name);
+        TemporaryDirectory dir;
+        const std::string path = dir.file(name);
+        write_bytes(path, kOld);
+        if (std::string(name) != "KOVA.CFG")
+            make_files(dir.path(), {{"KOVA.CFG", symlink_to(name)}});
+        chmod(path.c_str(), 0640);
+        // Root runs the program for another owner's file; anyone else for their own.
+        const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
+        const gid_t group = geteuid() == 0 ? 65534 : getegid();
+        ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+        struct stat before {};
+        stat(path.c_str(), &before);
+        const ProgramRun run = run_without_terminal(create_input(kNew) + "3\n", dir.path());
+        EXPECT_EQ(run.exit_status, 0);
+        struct stat after {};
+        stat(path.c_str(), &after);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, owner);
+        EXPECT_EQ(after.st_gid, group);
+        EXPECT_EQ(read_bytes(path), new_file(kNew));
+        struct stat backup {};
+        const bool backed_up = lstat(dir.file("KOVA.BAK").c_str(), &backup) == 0;
+        EXPECT_TRUE(backed_up);
+        if (backed_up) {
+            EXPECT_TRUE(S_ISREG(backup.st_mode));
+            EXPECT_EQ(backup.st_mode & 0777, 0640u);
+        }
+    }
+}
+
+// An append-only KOVA.CFG (chattr +a) takes conference blocks but cannot be cut.
+TEST(KeepingTheFile, AnAppendOnlyFile) {
+    {
+        TemporaryDirectory probe;
+        write_bytes(probe.file("probe"), "");
+        const std::string refusal = set_append_only(probe.file("probe"), true);
+        set_append_only(probe.file("probe"), false);
+        if (!refusal.empty()) GTEST_SKIP() << refusal;
+    }
+    // The script: its third answer, 2, must not start the add dialogue.
+    Answers script = {"WILDCAT3", "C:\\WORK", "2", "N", "Y", "Z"};
+    while (script.size() < 23)
+        script.push_back("x");
+    const Case cases[] = {
+        {"entry 2 appends, and the end of the run reports no false failure",
+         {{"KOVA.CFG", kOld}},
+         add_input({"1", "2", "3", "4", "5"}) + "3\n",
+         {{"KOVA.CFG", kOld + conference_block({"1", "2", "3", "4", "5"})}},
+         0,
+         ""},
+        {"entry 1 cannot open it: no KOVA.BAK, the answers dropped",
+         {{"KOVA.CFG", kOld}},
+         create_input(script) + "3\n",
+         {{"KOVA.CFG", kOld}},
+         1,
+         message("Cannot write KOVA.CFG: Operation not permitted")},
+    };
+    for (const Case& c : cases) {
+        TemporaryDirectory dir;
+        Case appending = c;
+        appending.prepare = [](const std::string& d) {
+            EXPECT_EQ(set_append_only(d + "/KOVA.CFG", true), "");
+        };
+        run_case(appending, dir.path());
+        set_append_only(dir.file("KOVA.CFG"), false);
+    }
+}
+
+// A disk that fills in the middle of an entry: the failed write is cut off again, so the
+// file ends as it did before that write, never in part of an entry.
+TEST(KeepingTheFile, AFullDiskInTheMiddleOfAnEntry) {
+    {
+        TemporaryDirectory probe;
+        SmallDisk disk(probe.path(), 4096);
+        if (!disk.refusal().empty()) GTEST_SKIP() << disk.refusal();
+    }
+    const int page = static_cast<int>(sysconf(_SC_PAGESIZE));
+    const std::string nearly_full = blocks_of_length(2 * page - 12);  // 12 bytes left
+    const Answers big_conference = {"12345", "12", "N", "A", "1"};
+    const std::string big_block = conference_block(big_conference);
+    const struct DiskCase {
+        int pages;
+        bool append_only;
+        Case c;
+    } cases[] = {
+        {2,
+         false,
+         {"entry 2: the conference number would be cut",
+          {{"KOVA.CFG", nearly_full}},
+          add_input(big_conference) + "3\n",
+          {{"KOVA.CFG", nearly_full}},
+          1,
+          kNoSpace}},
+        // One page for the new file: its write, made whole at the end of the dialogue,
+        // stops in an answer.
+        {1,
+         false,
+         {"entry 1: an answer would be cut",
+          {{"KOVA.CFG", ""}},
+          create_input(Answers(23, std::string(170, 'r'))) + "3\n",
+          {{"KOVA.CFG", ""}},
+          1,
+          kNoSpace}},
+        {1,
+         false,
+         {"entry 1: no room for KOVA.BAK, so KOVA.CFG is not cut",
+          {{"KOVA.CFG", kBlock}},
+          create_input(choice_like(23)) + "3\n",
+          {{"KOVA.CFG", kBlock}},
+          1,
+          message("Cannot keep the old KOVA.CFG as KOVA.BAK: No space left on device")}},
+        {2,
+         true,
+         {"entry 2 on an append-only file, which cannot be cut back: the message says so",
+          {{"KOVA.CFG", nearly_full}},
+          add_input(big_conference) + "3\n",
+          {{"KOVA.CFG", nearly_full + big_block.substr(0, 12)}},
+          1,
+          message("Writing KOVA.CFG failed: No space left on device; its last entry is "
+                  "incomplete, cutting it off failed: Operation not permitted")}},
+    };
+    for (const DiskCase& d : cases) {
+        TemporaryDirectory dir;
+        SmallDisk disk(dir.path(), d.pages * page);
+        ASSERT_EQ(disk.refusal(), "");
+        Case c = d.c;
+        if (d.append_only) {
+            make_files(dir.path(), c.before);
+            const std::string refusal = set_append_only(dir.file("KOVA.CFG"), true);
+            if (!refusal.empty()) {
+                std::printf("skipped \"%s\": %s\n", c.name, refusal.c_str());
+                continue;
+            }
+            c.before = {};
+        }
+        run_case(c, dir.path());
+        if (d.append_only) set_append_only(dir.file("KOVA.CFG"), false);
+    }
+}
+
+// Reads a FIFO the way `head -c` does: `wanted` bytes, then it closes its end.
+class FifoReader {
+  public:
+    FifoReader(const std::string& path, std::size_t wanted)
+        : fd_(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)), thread_([this, wanted] {
+              const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+              while (bytes_.size() < wanted && std::chrono::steady_clock::now() < deadline) {
+                  pollfd ready{fd_, POLLIN, 0};
+                  if (poll(&ready, 1, 100) <= 0) continue;
+                  char buffer[4096];
+                  const ssize_t n = read(fd_, buffer, sizeof buffer);
+                  if (n > 0) bytes_.append(buffer, static_cast<std::size_t>(n));
+              }
+              close(fd_);
+          }) {}
+    ~FifoReader() {
+        if (thread_.joinable()) thread_.join();
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    std::string bytes() {
+        thread_.join();
+        return bytes_;
+    }
+
+  private:
+    int fd_;
+    std::string bytes_;
+    std::thread thread_;
+};
+
+TEST(KeepingTheFile, AFifoInKOVACFGsPlace) {
+    {
+        SCOPED_TRACE("no reader: both dialogues are refused at once, their answers dropped");
+        TemporaryDirectory dir;
+        run_case({"no reader",
+                  {{"KOVA.CFG", kFifoEntry}},
+                  create_input(choice_like(23)) + add_input(kConference) + "3\n",
+                  {{"KOVA.CFG", kFifoEntry}},
+                  1,
+                  message("Cannot write KOVA.CFG: No such device or address") +
+                      message("Cannot write KOVA.CFG: No such device or address")},
+                 dir.path());
+    }
+    // The reader is gone when the run ends, as `head -c` would be: nothing may then open
+    // the FIFO again.
+    const struct {
+        const char* name;
+        std::string input;
+        std::string bytes;
+    } readers[] = {
+        {"a reader gets the new file and nothing waits for a sync", create_input(kNew),
+         new_file(kNew)},
+        {"a reader gets the conference block and nothing waits for a sync", add_input(kConference),
+         kBlock},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.name);
+        TemporaryDirectory dir;
+        make_files(dir.path(), {{"KOVA.CFG", kFifoEntry}});
+        FifoReader reader(dir.file("KOVA.CFG"), r.bytes.size());
+        StartedProgram program(dir.path());
+        program.send(r.input);
+        const std::string bytes = reader.bytes();
+        program.send("3\n");
+        const ProgramRun run = program.wait(std::chrono::seconds(20));
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(bytes, r.bytes);
+        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kFifoEntry}}));
+    }
+}
+
+// The first copy is inside its dialogue, its first entries on disk, when the second
+// starts: the second waits for it, and each writes whole entries.
+TEST(KeepingTheFile, TwoCopiesStartedTogether) {
+    const std::string add_first_part = "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n";
+    const std::string create_first_part =
+        new_file(kNew).substr(0, new_file(kNew).find("QWKDIR   = "));
+    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    const struct {
+        const char* name;
+        std::string first_start;
+        std::string first_on_disk;  // the first copy holds the file once this is in it
+        std::string first_rest;
+        std::string second;
+        Files after;
+    } cases[] = {
+        {"add with add",
+         "2\n1\n12\n",
+         kOld + add_first_part,
+         "N\nA\n1\n3\n",
+         add_input(other) + "3\n",
+         {{"KOVA.CFG", kOld + kBlock + conference_block(other)}}},
+        {"add with create",
+         "2\n1\n12\n",
+         kOld + add_first_part,
+         "N\nA\n1\n3\n",
+         create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld + kBlock}}},
+        {"create with add",
+         "1\nnew 1\nnew 2\n",
+         create_first_part,
+         create_input(kNew).substr(create_input(kNew).find("new 3")) + "3\n",
+         add_input(other) + "3\n",
+         {{"KOVA.CFG", new_file(kNew) + conference_block(other)}, {"KOVA.BAK", kOld}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        make_files(dir.path(), {{"KOVA.CFG", kOld}});
+        StartedProgram first(dir.path());
+        first.send(c.first_start);
+        ASSERT_TRUE(
+            eventually([&] { return read_bytes(dir.file("KOVA.CFG")) == c.first_on_disk; }));
+        StartedProgram second(dir.path());
+        second.send(c.second);
+        second.end_input();
+        eventually([&] { return second.waits_for_a_lock() || second.has_exited(); });
+        first.send(c.first_rest);
+        const ProgramRun first_run = first.wait();
+        const ProgramRun second_run = second.wait();
+        EXPECT_EQ(first_run.exit_status, 0);
+        EXPECT_EQ(first_run.errors, "");
+        EXPECT_EQ(second_run.exit_status, 0);
+        EXPECT_EQ(second_run.errors, "");
+        EXPECT_EQ(files_in(dir.path()), c.after);
+    }
+}
+
+TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
+    {
+        SCOPED_TRACE("a directory");
+        TemporaryDirectory dir;
+        const int input = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        StartedProgram program(dir.path(), {.input = input});
+        close(input);
+        const ProgramRun run = program.wait();
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.errors, message("Cannot read standard input: Is a directory"));
+        EXPECT_EQ(files_in(dir.path()), Files{});
+    }
+    {
+        // The connection is reset at the third question: the two answers read are whole
+        // entries, and no key text stands without its entry.
+        SCOPED_TRACE("a connection reset inside a dialogue");
+        TemporaryDirectory dir;
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
+        const int server = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        close(listener);
+        StartedProgram program(dir.path(), {.input = server});
+        close(server);
+        const std::string written = "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n";
+        ASSERT_EQ(write(client, "2\n1\n12\n", 7), 7);
+        ASSERT_TRUE(eventually([&] { return read_bytes(dir.file("KOVA.CFG")) == written; }));
+        const linger reset{1, 0};
+        setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        close(client);
+        const ProgramRun run = program.wait();
+        EXPECT_EQ(run.exit_status, 1);
+        EXPECT_EQ(run.errors, message("Cannot read standard input: Connection reset by peer"));
+        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", written}}));
+    }
+    {
+        // A pipe left non-blocking by whoever started the program has nothing to read
+        // now and then: that is a wait, not a failure.
+        SCOPED_TRACE("a non-blocking pipe");
+        TemporaryDirectory dir;
+        int pipe_ends[2];
+        ASSERT_EQ(pipe2(pipe_ends, O_NONBLOCK | O_CLOEXEC), 0);
+        StartedProgram program(dir.path(), {.input = pipe_ends[0]});
+        close(pipe_ends[0]);
+        ASSERT_EQ(write(pipe_ends[1], "2\n1\n", 4), 4);
+        ASSERT_TRUE(eventually(
+            [&] { return read_bytes(dir.file("KOVA.CFG")) == "\r\nCONF      = 1\r\n"; }));
+        const std::string rest = "12\nN\nA\n1\n3\n";
+        ASSERT_EQ(write(pipe_ends[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+        close(pipe_ends[1]);
+        const ProgramRun run = program.wait();
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kBlock}}));
+    }
+}
+
+std::string descriptor_target(pid_t pid, int fd) {
+    std::error_code error;
+    return std::filesystem::read_symlink(
+               "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error)
+        .string();
+}
+
+TEST(KeepingTheFile, ClosedStandardStreamsAreNeverKOVACFG) {
+    const struct {
+        const char* name;
+        StartedProgram::Streams streams;
+    } cases[] = {
+        {"standard output closed", {.close_output = true}},
+        {"standard error closed", {.close_errors = true}},
+        {"both closed", {.close_output = true, .close_errors = true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        StartedProgram program(dir.path(), c.streams);
+        program.send("2\n1\n");
+        // Inside the dialogue, KOVA.CFG open and its first entry written.
+        ASSERT_TRUE(eventually(
+            [&] { return read_bytes(dir.file("KOVA.CFG")) == "\r\nCONF      = 1\r\n"; }));
+        for (int fd = 0; fd <= 2; ++fd) {
+            EXPECT_EQ(descriptor_target(program.pid(), fd).find("KOVA.CFG"), std::string::npos)
+                << "descriptor " << fd;
+        }
+        program.send("12\nN\nA\n1\n3\n");
+        const ProgramRun run = program.wait();
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kBlock}}));
+    }
+    {
+        SCOPED_TRACE("standard input closed: the end of input");
+        TemporaryDirectory dir;
+        StartedProgram program(dir.path(), {.close_input = true});
+        const ProgramRun run = program.wait();
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(files_in(dir.path()), Files{});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,63 @@
+// What the tests share, written out from the program's interfaces independently of its
+// own tables: the key texts of KOVA.CFG in their order, a conference block, the answer
+// lines a script types, the menu's standard output, the line bound, and files' bytes.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+inline const std::array<std::string, 23> kMainKeys = {
+    "SYSTEM   = ", "WORK     = ", "QWKDIR   = ", "REPDIR   = ", "LOGFILE  = ", "PACKER   = ",
+    "APPEND   = ", "ATFILTER = ", "VERBOSE  = ", "TTAG     = ", "PRIVNAME = ", "IMPORTTAG= ",
+    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ",
+    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= "};
+inline const std::array<std::string, 5> kConferenceKeys = {
+    "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
+
+// The empty line that opens a block, then its five entries.
+inline std::string conference_block(const std::vector<std::string>& answers) {
+    std::string out = "\r\n";
+    for (std::size_t k = 0; k < kConferenceKeys.size(); ++k)
+        out += kConferenceKeys[k] + answers[k] + "\r\n";
+    return out;
+}
+
+// Lines as a script types them, each ended by LF.
+inline std::string lines_of(const std::vector<std::string>& lines) {
+    std::string out;
+    for (const std::string& line : lines)
+        out += line + "\n";
+    return out;
+}
+// Menu entry 1 or 2 and the dialogue's answers.
+inline std::string create_input(const std::vector<std::string>& answers) {
+    return "1\n" + lines_of(answers);
+}
+inline std::string add_input(const std::vector<std::string>& answers) {
+    return "2\n" + lines_of(answers);
+}
+
+// What the menu writes to standard output when that is not the screen: the line breaks
+// above the menu lines and the prompt; and the farewell.
+inline const std::string kMenuOutput = "\r\n\r\n\r\n\nENTER A NUMBER ->";
+inline const std::string kFarewell = "Returning To Your Environment\n";
+
+// The most bytes of a line the program keeps.
+inline constexpr std::size_t kLineBound = 4095;
+
+// A file's bytes, or nothing if it cannot be read.
+inline std::string read_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void write_bytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}

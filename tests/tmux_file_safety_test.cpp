@@ -1,0 +1,305 @@
+// At a terminal (tmux at 80x25): the old KOVA.CFG kept through Ctrl-C, every failure's
+// message on the menu and again below the farewell, a full disk in the middle of an
+// entry, and a second copy that waits for the first.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "directory_files.hpp"
+#include "run_program.hpp"
+#include "test_support.hpp"
+#include "tmux_session.hpp"
+
+namespace {
+
+using Answers = std::vector<std::string>;
+
+Answers numbered(const std::string& prefix, int count) {
+    Answers answers;
+    for (int k = 1; k <= count; ++k)
+        answers.push_back(prefix + std::to_string(k));
+    return answers;
+}
+
+const Answers kConference = {"1", "12", "N", "A", "1"};
+const std::string kBlock = conference_block(kConference);
+const std::string kOld = new_file(numbered("old ", 23)) + kBlock;
+const std::string kHeader = new_file(Answers(23)).substr(0, new_file(Answers(23)).find("SYSTEM"));
+const std::string kFarewell = "Returning To Your Environment";
+const std::string kConferencePrompt = "Enter your conference number      ?";
+const std::string kFirstPrompt = "What Is The System For KOVA <e.g. WILDCAT3>?";
+const std::string kNoSpace = "Writing KOVA.CFG failed: No space left on device";
+
+// Ctrl-C goes to the whole foreground group: the pane's shell stays to tell the status.
+const std::string kKeepsShellOnCtrlC = "trap true INT; ";
+
+const std::string kAsUser65534 = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+
+// One thing the operator does, and what the screen shows once the program has taken it.
+struct Step {
+    std::string typed;          // typed, then Enter
+    const char* key = nullptr;  // or a key such as C-c instead
+    std::string shows = {};     // the text of a row, trailing blanks left out
+    int row = -1;               // that row (from 0), or any row when -1
+};
+
+struct TerminalCase {
+    const char* name;
+    int disk_pages;  // a tmpfs of that many pages, or 0 for the ordinary disk
+    Files before;
+    std::vector<Step> steps;
+    Files after;
+    int exit_status;
+    std::vector<std::string> below_farewell;  // standard error, once the terminal is left
+    bool unprivileged = false;                // run as user and group 65534, whom permissions stop
+    std::function<void(const std::string& directory)> prepare = {};  // modes, beyond the files
+};
+
+bool shows_row(const VtermScreen& s, const std::string& text) {
+    for (int row = 0; row < 25; ++row) {
+        if (s.row_text(row) == text) return true;
+    }
+    return false;
+}
+
+void take_step(TmuxSession& tmux, const Step& step) {
+    if (step.key != nullptr) {
+        tmux.key(step.key);
+    } else {
+        tmux.type(step.typed);
+        tmux.key("Enter");
+    }
+    if (step.shows.empty() && step.row < 0) return;
+    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+        return step.row >= 0 ? s.row_text(step.row) == step.shows : shows_row(s, step.shows);
+    })) << "waiting for \""
+        << step.shows << "\"";
+}
+
+std::vector<std::string> rows_below_farewell(const VtermScreen& s) {
+    std::vector<std::string> rows;
+    int row = 0;
+    while (row < 25 && s.row_text(row) != kFarewell)
+        ++row;
+    for (++row; row < 25 && !s.row_text(row).empty(); ++row)
+        rows.push_back(s.row_text(row));
+    return rows;
+}
+
+void run_at_terminal(const TerminalCase& c) {
+    SCOPED_TRACE(c.name);
+    // The program starts once the files are made; on a small disk it runs in its own
+    // directory, mounted below the session's.
+    TmuxSession tmux(kKeepsShellOnCtrlC + "while [ ! -e .go ]; do sleep 0.05; done; (" +
+                         std::string(c.disk_pages > 0 ? "cd disk && " : "") + "exec " +
+                         (c.unprivileged ? kAsUser65534 : "") + program() +
+                         "); s=$?; echo done; (exit $s)",
+                     terminal_environment());
+    const std::string directory = tmux.directory() + (c.disk_pages > 0 ? "/disk" : "");
+    std::unique_ptr<SmallDisk> disk;
+    if (c.disk_pages > 0) {
+        std::filesystem::create_directory(directory);
+        disk = std::make_unique<SmallDisk>(directory, c.disk_pages * 4096);
+        if (!disk->refusal().empty()) {
+            std::printf("skipped \"%s\": %s\n", c.name, disk->refusal().c_str());
+            return;
+        }
+    }
+    make_files(directory, c.before);
+    if (c.unprivileged) chmod(directory.c_str(), 0777);  // a session's directory is root's own
+    if (c.prepare) c.prepare(directory);
+    write_bytes(tmux.directory() + "/.go", "");
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    for (const Step& step : c.steps)
+        ASSERT_NO_FATAL_FAILURE(take_step(tmux, step));
+    EXPECT_EQ(tmux.exit_status(), c.exit_status);
+    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "done"); }));
+    std::vector<std::string> below = c.below_farewell;
+    below.push_back("done");
+    if (c.exit_status < 128) {
+        EXPECT_EQ(rows_below_farewell(*tmux.snapshot()), below);
+    }
+    EXPECT_EQ(files_in(directory), c.after);
+}
+
+TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
+    const std::string nearly_full = blocks_of_length(2 * 4096 - 12);
+    const std::string long_answer(2000, 'w');
+    Answers long_answers(23);
+    for (int k = 0; k < 4; ++k)
+        long_answers[k] = long_answer;
+    const std::string four_long_entries =
+        new_file(long_answers).substr(0, new_file(long_answers).find("LOGFILE  = "));
+    const Answers answers = numbered("new ", 23);
+    std::vector<Step> whole_dialogue = {{"1", nullptr, kFirstPrompt, 0}};
+    for (const std::string& a : answers)
+        whole_dialogue.push_back({a});
+    whole_dialogue.back().shows = kPrompt;
+    whole_dialogue.back().row = 19;
+    whole_dialogue.push_back({"3"});
+    const std::vector<std::string> first_screen = {
+        kFirstPrompt,
+        "What the is drive & path of the work packet?",
+        "What the is drive & path of QWK packet     ?",
+        "What is the drive & path of REP packet     ?",
+        "What is the drive, path, & file name of log?",
+    };
+    const TerminalCase cases[] = {
+        {"entry 1 over a file with conference blocks: an older KOVA.BAK replaced",
+         0,
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
+         whole_dialogue,
+         {{"KOVA.CFG", new_file(answers)}, {"KOVA.BAK", kOld}},
+         0,
+         {}},
+        {"entry 1 through a symbolic link: it stays one, KOVA.BAK is a file beside it",
+         0,
+         {{"KOVA.CFG", symlink_to("real.cfg")}, {"real.cfg", kOld}},
+         whole_dialogue,
+         {{"KOVA.CFG", symlink_to("real.cfg")},
+          {"real.cfg", new_file(answers)},
+          {"KOVA.BAK", kOld}},
+         0,
+         {}},
+        {"a read-only KOVA.CFG (uid 65534): nothing asked, no KOVA.BAK",
+         0,
+         {{"KOVA.CFG", kOld}},
+         {{"1", nullptr, "Cannot write KOVA.CFG: Permission denied", 21}, {"3"}},
+         {{"KOVA.CFG", kOld}},
+         1,
+         {"zuzidez: Cannot write KOVA.CFG: Permission denied"},
+         true,
+         [](const std::string& d) { chmod((d + "/KOVA.CFG").c_str(), 0444); }},
+        {"a directory that may not be written (uid 65534): KOVA.CFG untouched",
+         0,
+         {{"KOVA.CFG", kOld}},
+         {{"1", nullptr, "Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied", 21}, {"3"}},
+         {{"KOVA.CFG", kOld}},
+         1,
+         {"zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"},
+         true,
+         [](const std::string& d) {
+             chmod((d + "/KOVA.CFG").c_str(), 0666);
+             chmod(d.c_str(), 0555);
+         }},
+        {"Ctrl-C at entry 1's first question: the old file is in KOVA.BAK",
+         0,
+         {{"KOVA.CFG", kOld}},
+         {{"1", nullptr, first_screen[0], 0}, {"", "C-c"}},
+         {{"KOVA.CFG", kHeader}, {"KOVA.BAK", kOld}},
+         130,
+         {}},
+        {"a directory: 1, 0, 3, and the message stands below the farewell",
+         0,
+         {{"KOVA.CFG", kDirectoryEntry}},
+         {{"1", nullptr, "Cannot write KOVA.CFG: Is a directory", 21},
+          {"0", nullptr, "", 21},
+          {"3"}},
+         {{"KOVA.CFG", kDirectoryEntry}},
+         1,
+         {"zuzidez: Cannot write KOVA.CFG: Is a directory"}},
+        {"KOVA.BAK a directory: nothing asked, KOVA.CFG untouched",
+         0,
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
+         {{"1", nullptr, "Cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory", 21}, {"3"}},
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
+         1,
+         {"zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory"}},
+        {"a FIFO without a reader: both entries refused at once, both messages kept",
+         0,
+         {{"KOVA.CFG", kFifoEntry}},
+         {{"2", nullptr, "Cannot write KOVA.CFG: No such device or address", 21},
+          {"4", nullptr, "", 21},
+          {"1", nullptr, "Cannot write KOVA.CFG: No such device or address", 21},
+          {"3"}},
+         {{"KOVA.CFG", kFifoEntry}},
+         1,
+         {"zuzidez: Cannot write KOVA.CFG: No such device or address",
+          "zuzidez: Cannot write KOVA.CFG: No such device or address"}},
+        {"a full disk in entry 2's first answer: the file ends with the block's line end",
+         2,
+         {{"KOVA.CFG", nearly_full}},
+         {{"2", nullptr, kConferencePrompt, 0}, {"12345", nullptr, kNoSpace, 21}, {"3"}},
+         {{"KOVA.CFG", nearly_full + "\r\n"}},
+         1,
+         {"zuzidez: " + kNoSpace}},
+        {"a full disk in entry 1's fifth answer: four whole entries, KOVA.BAK kept",
+         3,
+         {{"KOVA.CFG", kBlock}},
+         {{"1", nullptr, first_screen[0], 0},
+          {long_answer, nullptr, first_screen[1]},
+          {long_answer, nullptr, first_screen[2]},
+          {long_answer, nullptr, first_screen[3]},
+          {long_answer, nullptr, first_screen[4]},
+          {long_answer, nullptr, kNoSpace, 21},
+          {"3"}},
+         {{"KOVA.CFG", four_long_entries}, {"KOVA.BAK", kBlock}},
+         1,
+         {"zuzidez: " + kNoSpace}},
+    };
+    for (const TerminalCase& c : cases)
+        run_at_terminal(c);
+}
+
+bool eventually(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+// A script's copy is inside its add dialogue; the operator's copy waits for it with a
+// notice, until the script is done or Ctrl-C ends the wait.
+void wait_for_the_script(bool interrupted) {
+    SCOPED_TRACE(interrupted ? "Ctrl-C ends the wait" : "the wait ends with the script");
+    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    TmuxSession tmux(kKeepsShellOnCtrlC + program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    StartedProgram script(tmux.directory());
+    script.send("2\n1\n");
+    ASSERT_TRUE(eventually(
+        [&] { return read_bytes(tmux.directory() + "/KOVA.CFG") == "\r\nCONF      = 1\r\n"; }));
+    tmux.type("2");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(21, "Waiting for KOVA.CFG: another program is writing it"));
+    Files after = {{"KOVA.CFG", kBlock}};
+    if (interrupted) {
+        tmux.key("C-c");
+        EXPECT_EQ(tmux.exit_status(), 130);
+    }
+    script.send("12\nN\nA\n1\n3\n");
+    const ProgramRun run = script.wait();
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, "");
+    if (!interrupted) {
+        ASSERT_TRUE(tmux.wait_for_row(0, kConferencePrompt));
+        EXPECT_EQ(tmux.snapshot()->row_text(21), "");  // the notice went with the wait
+        for (const std::string& a : other) {
+            tmux.type(a);
+            tmux.key("Enter");
+        }
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        tmux.type("3");
+        tmux.key("Enter");
+        EXPECT_EQ(tmux.exit_status(), 0);
+        after = {{"KOVA.CFG", kBlock + conference_block(other)}};
+    }
+    EXPECT_EQ(files_in(tmux.directory()), after);
+}
+
+TEST(FileSafetyInTmux, ASecondCopyWaitsWithANotice) {
+    for (const bool interrupted : {true, false})
+        wait_for_the_script(interrupted);
+}
+
+}  // namespace
