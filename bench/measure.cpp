@@ -329,7 +329,8 @@ void measure_check(const std::string& dir, int repeats, std::vector<Figure>& fig
         {"--check on a valid 100 MB KOVA.CFG / wc -l on it", v.check_ms / v.wc_ms, 1.5, "ratio",
          how + "; the example with its seven free-text answers 15 MB each, 26 conferences"});
     figures.push_back({"--check on 100 MB of conferences repeated / wc -l on it",
-                       b.check_ms / b.wc_ms, std::nullopt, "ratio", how + "; " + summary_of(blocks)});
+                       b.check_ms / b.wc_ms, std::nullopt, "ratio",
+                       how + "; " + summary_of(blocks)});
     for (const auto& [name, file] : {std::pair{"valid 100 MB file", valid},
                                      std::pair{"100 MB of repeated conferences", blocks}}) {
         figures.push_back({std::string("peak memory of --check on the ") + name,
