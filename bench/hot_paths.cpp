@@ -16,6 +16,7 @@
 
 #include "SOURCE/config_file.hpp"
 #include "SOURCE/menu.hpp"
+#include "SOURCE/report.hpp"
 #include "console/console.hpp"
 #include "console/line_editor.hpp"
 #include "console/painter.hpp"
@@ -97,8 +98,13 @@ std::vector<QuestionStep> question_steps() {
     const std::filesystem::path was = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     ScriptedTerminal terminal(bursts);
+    // The answers end before the dialogue does, on purpose: its report is no news.
+    std::FILE* nowhere = std::fopen("/dev/null", "w");
+    zuzidez::clear_reports(nowhere);
     console::start_on_terminal(terminal, console::TerminalProfile{});
     zuzidez::menu_loop();
+    zuzidez::clear_reports();
+    if (nowhere != nullptr) std::fclose(nowhere);
     console::start_unseen();  // the session goes before its terminal does
     std::filesystem::current_path(was);
     std::filesystem::remove_all(dir);

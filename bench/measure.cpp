@@ -346,7 +346,8 @@ void measure_check(const std::string& dir, int repeats, std::vector<Figure>& fig
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: measure PROGRAM [--short | --steps | --batches]\n");
+        std::fprintf(stderr,
+                     "usage: measure PROGRAM [--short | --steps | --latency | --batches]\n");
         return 2;
     }
     g_program = std::filesystem::absolute(argv[1]).string();
@@ -358,9 +359,11 @@ int main(int argc, char** argv) {
     std::vector<Figure> figures;
 
     const Programs programs{g_program, beside_this_program("plain_prompt"), quick};
-    // One part alone, for work on it: the screen steps, or the unattended batches.
-    if (option == "--steps" || option == "--batches") {
+    // One part alone, for work on it: the screen steps, the times at a terminal, or the
+    // unattended batches.
+    if (option == "--steps" || option == "--latency" || option == "--batches") {
         if (option == "--steps") measure_screen_steps(programs, figures);
+        if (option == "--latency") measure_key_latency(programs, figures);
         if (option == "--batches")
             measure_batches(g_program, beside_this_program("plain_loop"), false, figures);
         for (const Figure& f : figures)
