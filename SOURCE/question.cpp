@@ -64,7 +64,7 @@ void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked) {
             // The question is shown before the answer before it goes to the file: the
             // operator reads it meanwhile, and nothing more is read until the file took
             // the answer.
-            console::show();
+            console::show_before_waiting();
             asked.answer_held = false;
             asked.written = written_before_waiting(file);
             if (stop_asking(asked)) return;

@@ -39,6 +39,7 @@ class Session {
     void write_standard_output(std::string_view text);
     bool read_line(std::string& line);
     void show();
+    void show_before_waiting();
     void finish();
     bool painting() const { return terminal_ && terminal_->painting(); }
     bool input_is_terminal() const { return keys_; }
@@ -183,6 +184,10 @@ void Session::show() {
     if (terminal_) terminal_->refresh();
 }
 
+void Session::show_before_waiting() {
+    if (terminal_ && !terminal_->typed_ahead()) terminal_->refresh();
+}
+
 void Session::finish() {
     if (finished_) return;
     finished_ = true;
@@ -229,6 +234,9 @@ bool gets(std::string& line) {
 }
 void show() {
     session().show();
+}
+void show_before_waiting() {
+    session().show_before_waiting();
 }
 void finish() {
     session().finish();

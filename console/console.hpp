@@ -31,6 +31,10 @@ bool gets(std::string& line);
 
 // Paints the screen now, for a wait that is not a wait for input.
 void show();
+// Paints now what the next gets would paint before it waits, so slower work can follow
+// while the operator reads; nothing when keys typed ahead will be taken without a wait,
+// so a paste of many answers still ends in one screen.
+void show_before_waiting();
 
 // Whether the screen is painted on a terminal (else the model runs unseen).
 bool painting();

@@ -27,6 +27,8 @@ class TerminalSession {
     // the last text.
     void finish();
     bool painting() const { return painting_; }
+    // Whether keys typed ahead are waiting to be taken: the next line needs no wait.
+    bool typed_ahead() const { return !pending_.empty(); }
 
     enum class LineEnd { line, end_of_input, hung_up };
     // One line typed at the terminal, edited and shown in the model as it is typed.
