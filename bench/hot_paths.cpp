@@ -22,6 +22,7 @@
 #include "console/painter.hpp"
 #include "console/screen.hpp"
 #include "console/terminal_port.hpp"
+#include "new_file_answers.hpp"
 
 namespace {
 
@@ -77,19 +78,11 @@ int changed_cells(const console::Screen& a, const console::Screen& b) {
 // The question steps of the first screen of a new file: the real dialogue at a terminal
 // that types each answer, then Enter.
 std::vector<QuestionStep> question_steps() {
-    const char* answers[] = {"WILDCAT3",
-                             "C:\\MAIL\\WORK",
-                             "C:\\MAIL\\QWK",
-                             "C:\\MAIL\\REP",
-                             "C:\\MAIL\\MAIL.LOG",
-                             "PKZIP -es ! , PKUNZIP -o !",
-                             "N",
-                             "Y",
-                             "N",
-                             "Y",
-                             "THE SYSOP"};
+    const std::vector<std::string> answers(
+        bench::kNewFileAnswers.begin(),
+        bench::kNewFileAnswers.begin() + bench::kFirstScreenAnswers);
     std::deque<std::string> bursts = {"1", "\r"};
-    for (const char* a : answers) {
+    for (const std::string& a : answers) {
         bursts.push_back(a);
         bursts.push_back("\r");
     }
@@ -111,7 +104,7 @@ std::vector<QuestionStep> question_steps() {
     // Painted before each read: the menu, "1", the first question, then for each answer
     // the answer typed and the next question. The last answer leads to the tag screen.
     std::vector<QuestionStep> steps;
-    for (std::size_t answer = 0; answer + 1 < std::size(answers); ++answer) {
+    for (std::size_t answer = 0; answer + 1 < answers.size(); ++answer) {
         const std::size_t typed = 3 + 2 * answer;
         if (typed + 1 >= terminal.painted.size()) break;
         QuestionStep s{terminal.painted[typed], terminal.painted[typed + 1], 0};

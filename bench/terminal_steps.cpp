@@ -14,36 +14,12 @@
 #include <sstream>
 
 #include "least_bytes.hpp"
+#include "new_file_answers.hpp"
 #include "pty_program.hpp"
 
 namespace bench {
 namespace {
 
-const std::vector<std::string> kNewFileAnswers = {
-    "WILDCAT3",
-    "C:\\MAIL\\WORK",
-    "C:\\MAIL\\QWK",
-    "C:\\MAIL\\REP",
-    "C:\\MAIL\\MAIL.LOG",
-    "PKZIP -es ! , PKUNZIP -o !",
-    "N",
-    "Y",
-    "N",
-    "Y",
-    "THE SYSOP",
-    "A,Imported from the hub",
-    "B,Sent from this board",
-    "C,From the second hub",
-    "",
-    "D,Local only",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-    "",
-};
 const std::vector<std::string> kConferenceAnswers = {"1", "12", "N", "A", "1"};
 
 const std::string kPasteStart = "\x1b[200~";
@@ -156,7 +132,7 @@ std::vector<Step> new_file_run(const std::string& program, const std::string& di
     run.keys(kTypedKey, "\"1\" at the menu", "1");
     run.keys(kMenuToCreate, "Enter after \"1\"", "\r");
     for (std::size_t k = 0; k < kNewFileAnswers.size(); ++k) {
-        const Kind& enter = k == 10                           ? kTagScreen
+        const Kind& enter = k + 1 == kFirstScreenAnswers      ? kTagScreen
                             : k + 1 == kNewFileAnswers.size() ? kBackFromCreate
                                                               : kQuestionCreate;
         run.answer(kNewFileAnswers[k], enter, answer_label(k));
