@@ -356,7 +356,23 @@ void Painter::show_all(const Cell& cell) {
     shadow_text_.fill(text ? kColumns : 0);
 }
 
+// Most cells painted: an ASCII glyph in the colours already set, nothing two columns wide
+// beside it, the cursor moving on within the row. The general way below gives the same.
+bool Painter::put_plain_cell(std::string& out, const Screen& screen, Position at) {
+    const Cell& cell = screen.cell(at.column, at.row);
+    if (cell.glyph < 0x20 || cell.glyph >= 0x7F || cell.mark != 0 || !colours_ ||
+        *colours_ != cell.attribute || at.column + 1 >= kColumns ||
+        at.column + 1 >= term_columns_ || screen.cell(at.column + 1, at.row).glyph == kWideTail ||
+        shadow_.at(at.column + 1, at.row).glyph == kWideTail)
+        return false;
+    out.push_back(static_cast<char>(cell.glyph));
+    show(at.column, at.row, cell);
+    cursor_ = Position{at.column + 1, at.row};
+    return true;
+}
+
 void Painter::put_cell(std::string& out, const Screen& screen, Position at) {
+    if (put_plain_cell(out, screen, at)) return;
     const Cell& cell = screen.cell(at.column, at.row);
     const bool wide =
         at.column + 1 < kColumns && screen.cell(at.column + 1, at.row).glyph == kWideTail;

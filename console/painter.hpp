@@ -75,6 +75,7 @@ class Painter {
     std::string move_sequence(Position target) const;
     std::string move_from(Position from, Position to) const;
     void move_to(std::string& out, Position target);
+    bool put_plain_cell(std::string& out, const Screen& screen, Position at);
     void put_cell(std::string& out, const Screen& screen, Position at);
     void show(int column, int row, const Cell& cell);
     void show_all(const Cell& cell);
