@@ -318,26 +318,36 @@ double timed(PtyProgram& pty, const std::string& keys, std::size_t bytes, const 
 
 }  // namespace
 
-void measure_key_latency(const Programs& programs, std::vector<Figure>& figures) {
+namespace {
+
+// The medians of one round, and the ratio of each to the trivial program's.
+struct Round {
+    double enter = 0, enter_plain = 0, key = 0, key_plain = 0;
+    std::size_t enters = 0, keys = 0;
+    std::size_t prompt = 0;
+};
+
+// One round: the program and the trivial programs started afresh, then `dialogues`
+// dialogues timed key by key beside them, interleaved.
+std::optional<Round> time_one_round(const Programs& programs, int dialogues) {
     const std::string dir = temporary_directory();
     PtyProgram program({programs.program}, dir, "KOVA.CFG");
     if (!program.settle()) {
         broken("no menu for the timing");
-        return;
+        return std::nullopt;
     }
     const std::optional<Calibration> c = calibrate(program);
-    if (!c) return;
+    if (!c) return std::nullopt;
     const std::size_t prompt = c->enter_bytes.front();
     PtyProgram line({programs.plain_prompt, "line", std::to_string(prompt)}, dir);
     PtyProgram key({programs.plain_prompt, "key"}, dir);
     if (!line.settle() || !key.settle()) {
         broken("the trivial program did not start");
-        return;
+        return std::nullopt;
     }
     std::vector<double> enter, enter_plain, keys, keys_plain;
-    const int dialogues = programs.quick ? 10 : 50;
     for (int d = 0; d < dialogues && !any_broken(); ++d) {
-        if (!step(program, "2") || !step(program, "\r")) return;
+        if (!step(program, "2") || !step(program, "\r")) return std::nullopt;
         for (std::size_t k = 0; k < kTimedAnswers.size(); ++k) {
             for (std::size_t j = 0; j < kTimedAnswers[k].size(); ++j) {
                 const std::string typed(1, kTimedAnswers[k][j]);
@@ -345,7 +355,8 @@ void measure_key_latency(const Programs& programs, std::vector<Figure>& figures)
                 keys_plain.push_back(timed(key, typed, 1, "the trivial echo"));
             }
             if (k + 1 == kTimedAnswers.size()) {
-                if (!step(program, "\r")) return;  // the dialogue's end: the file is synced
+                // The dialogue's end: the file is synced.
+                if (!step(program, "\r")) return std::nullopt;
                 continue;
             }
             enter.push_back(timed(program, "\r", c->enter_bytes[k], "Enter inside a dialogue"));
@@ -355,19 +366,50 @@ void measure_key_latency(const Programs& programs, std::vector<Figure>& figures)
     step(program, "3");
     step(program, "\r");
     std::filesystem::remove_all(dir);
-    char how[256];
+    if (any_broken()) return std::nullopt;
+    return Round{median(enter), median(enter_plain), median(keys), median(keys_plain),
+                 enter.size(),  keys.size(),         prompt};
+}
+
+// The median of the rounds' ratios, with their range, as a figure.
+Figure latency_figure(const char* name, const char* trivial, const std::vector<Round>& rounds,
+                      double Round::*ours, double Round::*plain, std::size_t Round::*count) {
+    std::vector<double> ratios;
+    for (const Round& r : rounds)
+        ratios.push_back(r.*ours / r.*plain);
+    const Round& first = rounds.front();
+    char how[400];
     std::snprintf(how, sizeof how,
-                  "median %.1f us beside %.1f us for a C program that reads a line and writes a "
-                  "%zu-byte prompt; %zu of each, interleaved",
-                  median(enter), median(enter_plain), prompt, enter.size());
-    figures.push_back({"Enter to the next prompt inside a dialogue / a trivial C program",
-                       median(enter) / median(enter_plain), 1.2, "ratio", how});
-    std::snprintf(how, sizeof how,
-                  "median %.1f us beside %.1f us for a C program that writes back each key it "
-                  "reads (raw mode); %zu of each, interleaved",
-                  median(keys), median(keys_plain), keys.size());
-    figures.push_back({"a typed key to its echo / a trivial C program",
-                       median(keys) / median(keys_plain), 1.2, "ratio", how});
+                  "the median of %zu rounds, each with the programs started afresh and %zu of "
+                  "each timed interleaved, of the ratio of medians (rounds from %.3f to %.3f); "
+                  "the first round %.1f us beside %.1f us for a C program that %s",
+                  rounds.size(), first.*count, *std::min_element(ratios.begin(), ratios.end()),
+                  *std::max_element(ratios.begin(), ratios.end()), first.*ours, first.*plain,
+                  trivial);
+    return {name, median(ratios), 1.2, "ratio", how};
+}
+
+}  // namespace
+
+// Where each process runs decides a round's times as much as the work does: the rounds
+// start the programs afresh, so no one placement decides the figure.
+void measure_key_latency(const Programs& programs, std::vector<Figure>& figures) {
+    const int rounds = programs.quick ? 3 : 7;
+    const int dialogues = programs.quick ? 4 : 10;
+    std::vector<Round> timed_rounds;
+    for (int r = 0; r < rounds; ++r) {
+        const std::optional<Round> round = time_one_round(programs, dialogues);
+        if (!round) return;
+        timed_rounds.push_back(*round);
+    }
+    const std::string prompt = std::to_string(timed_rounds.front().prompt);
+    const std::string reads_a_line = "reads a line and writes a " + prompt + "-byte prompt";
+    figures.push_back(latency_figure(
+        "Enter to the next prompt inside a dialogue / a trivial C program", reads_a_line.c_str(),
+        timed_rounds, &Round::enter, &Round::enter_plain, &Round::enters));
+    figures.push_back(latency_figure("a typed key to its echo / a trivial C program",
+                                     "writes back each key it reads (raw mode)", timed_rounds,
+                                     &Round::key, &Round::key_plain, &Round::keys));
 }
 
 namespace {
