@@ -118,33 +118,40 @@ bool keep_backup(const struct stat& config, int& error) {
 }
 
 // The descriptor of the file a script's dialogues wrote last, kept open for the one sync
-// at the end of the run.
+// at the end of the run. An appended file stays locked from one dialogue to the next, so
+// the next finds it ready without opening it again, until the program has to wait for
+// its input (let_others_write).
 struct PendingSync {
     int fd = -1;
     dev_t device = 0;
     ino_t inode = 0;
+    bool locked = false;
     int error = 0;  // from a file synced earlier, when another took its name meanwhile
 };
 PendingSync g_pending;
 
-bool kept_for_sync_at_exit(dev_t device, ino_t inode) {
-    return g_pending.fd >= 0 && g_pending.device == device && g_pending.inode == inode;
-}
-
-// Another file took KOVA.CFG's name since: the one kept before is brought to disk now.
+// `fd` now holds what the dialogues wrote: one kept before is closed, and brought to disk
+// first unless it is the same file, which the sync through `fd` covers.
 void keep_for_sync_at_exit(int fd, dev_t device, ino_t inode) {
     if (g_pending.fd >= 0) {
-        if (!sync_descriptor(g_pending.fd) && g_pending.error == 0) g_pending.error = errno;
+        const bool same = g_pending.device == device && g_pending.inode == inode;
+        if (!same && !sync_descriptor(g_pending.fd) && g_pending.error == 0)
+            g_pending.error = errno;
         ::close(g_pending.fd);
     }
     g_pending.fd = fd;
     g_pending.device = device;
     g_pending.inode = inode;
+    g_pending.locked = true;  // a dialogue's descriptor holds its lock
 }
 
 }  // namespace
 
-ConfigFile::ConfigFile(Mode mode, const std::function<void()>& waiting) {
+ConfigFile::ConfigFile(Mode mode, const std::function<void()>& waiting)
+    : appends_(mode == Mode::append) {
+    if (appends_ && take_held_file()) return;
+    // Our own lock on it would keep the open below waiting for ever.
+    let_others_write();
     // Without O_NONBLOCK a FIFO without a reader would hold the open for ever.
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
                       (mode == Mode::append ? O_APPEND : 0);
@@ -188,6 +195,22 @@ bool ConfigFile::prepare(Mode mode, const std::function<void()>& waiting) {
     return true;
 }
 
+bool ConfigFile::take_held_file() {
+    if (!g_pending.locked) return false;
+    // Only while KOVA.CFG still names it: a file put in its place meanwhile is the one
+    // to write.
+    struct stat status {};
+    if (::stat(kConfigFileName, &status) != 0 || status.st_dev != g_pending.device ||
+        status.st_ino != g_pending.inode)
+        return false;
+    fd_ = g_pending.fd;
+    regular_ = true;
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    length_ = status.st_size;
+    return true;
+}
+
 bool ConfigFile::lock(const std::function<void()>& waiting) {
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
     // A file system that keeps no locks is written unguarded, as it always was.
@@ -213,10 +236,12 @@ bool ConfigFile::fail(int error) {
 }
 
 void ConfigFile::write(std::string_view text) {
-    for (char c : text) {
-        if (c == '\n') held_ += '\r';
-        held_ += c;
+    for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
+        held_.append(text.substr(0, lf));
+        held_.append("\r\n");
+        text.remove_prefix(lf + 1);
     }
+    held_.append(text);
 }
 
 void ConfigFile::cut_back(std::size_t sent) {
@@ -248,6 +273,12 @@ bool ConfigFile::sync() {
 bool ConfigFile::close() {
     if (fd_ < 0) return error_ == 0;
     const bool flushed = flush();
+    if (fd_ == g_pending.fd) {
+        // Still wanted for the sync at exit, with what earlier dialogues wrote.
+        let_others_write();
+        fd_ = -1;
+        return flushed;
+    }
     const bool closed = ::close(fd_) == 0;
     fd_ = -1;
     if (!closed) fail(errno);
@@ -260,13 +291,18 @@ bool ConfigFile::close_syncing_at_exit() {
         close();
         return false;
     }
-    // One descriptor of the file, kept from its first dialogue on, serves every later one.
-    if (kept_for_sync_at_exit(device_, inode_)) return close();
-    // The descriptor stays open for the sync; the lock must not stay with it.
-    ::flock(fd_, LOCK_UN);
-    keep_for_sync_at_exit(fd_, device_, inode_);
+    if (fd_ != g_pending.fd) keep_for_sync_at_exit(fd_, device_, inode_);
+    // A new file's descriptor writes at its own offset: another program's bytes added
+    // meanwhile would be written over, so it is never taken up again, nor held locked.
+    if (!appends_) let_others_write();
     fd_ = -1;
     return true;
+}
+
+void let_others_write() {
+    if (!g_pending.locked) return;
+    ::flock(g_pending.fd, LOCK_UN);
+    g_pending.locked = false;
 }
 
 bool sync_at_exit(int& error) {

@@ -58,6 +58,8 @@ class ConfigFile {
     bool close_syncing_at_exit();
 
   private:
+    // The file a script's last dialogue appended to, still open and locked.
+    bool take_held_file();
     bool prepare(Mode mode, const std::function<void()>& waiting);
     bool lock(const std::function<void()>& waiting);
     bool refuse(Refusal refusal, int error);
@@ -69,12 +71,17 @@ class ConfigFile {
     int error_ = 0;
     int cut_back_error_ = 0;
     bool waited_ = false;
+    bool appends_;
     bool regular_ = false;  // a FIFO or a device takes bytes, but nothing is cut or synced
     dev_t device_ = 0;
     ino_t inode_ = 0;
     off_t length_ = 0;  // the file's length after the last write it took whole
     std::string held_;
 };
+
+// Unlocks the file a script's dialogues keep locked from one to the next: before the
+// program waits for more input, so another program waiting for the file gets it.
+void let_others_write();
 
 // Brings to disk the file the dialogues closed with close_syncing_at_exit wrote, through
 // the descriptor that wrote it. True when there was nothing to do or all went to disk.

@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 
+#include "config_file.hpp"
 #include "console/colours.hpp"
 #include "console/console.hpp"
 #include "dialogues.hpp"
@@ -121,6 +122,7 @@ int exit() {
 int menu_loop() {
     do {
         draw_menu();
+        if (!console::line_ready()) let_others_write();
         // At the end of input the same choice would come round for ever: it ends the
         // program the way choice 3 does, as does input that cannot be read.
         i = read_line(str) ? choice_of(str) : 3;

@@ -60,6 +60,15 @@ void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked) {
         }
         console::cprintf(q.prompt);
         console::cprintf(q.prompt_continued);
+        if (asked.answer_held) {
+            // The question is shown before the answer before it goes to the file: the
+            // operator reads it meanwhile, and nothing more is read until the file took
+            // the answer.
+            console::show_before_waiting();
+            asked.answer_held = false;
+            asked.written = written_before_waiting(file);
+            if (stop_asking(asked)) return;
+        }
         std::string line;
         if (!read_line(line)) {
             asked.input_failed = console::input_error() != 0;
@@ -72,7 +81,7 @@ void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked) {
         *q.answer = std::move(line);
         *q.answer += '\n';
         file.write(*q.answer);
-        asked.written = written_before_waiting(file);
+        asked.answer_held = true;
     }
 }
 

@@ -22,6 +22,7 @@ struct Asked {
     bool written = true;        // false once the file refused a write: nothing more is written
     int missing = 0;            // answers the input ended before, written empty
     bool input_failed = false;  // standard input could not be read: nothing more is asked
+    bool answer_held = false;   // the last answer is still held by the file, not yet sent
 };
 
 // One line of standard input; false at its end or when it cannot be read, which is

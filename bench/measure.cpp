@@ -1,14 +1,15 @@
-// Measures the program against the physical limits an operator meets: bytes and
-// write() calls to the terminal, time to the first menu, reads of piped input, the
-// time of a scripted batch beside a plain loop, and memory. Prints each figure with
-// its limit; exits 1 only when a measurement itself broke.
+// Measures the program against the physical limits an operator meets: the bytes of every
+// screen step beside the least it takes, write() and other system calls at the terminal,
+// the time from a key to what it shows, time to the first menu, reads of piped input,
+// unattended batches beside a plain loop, memory, and the painter's instructions per
+// question step. Prints each figure with its limit; exits 1 only when a measurement
+// itself broke.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -24,38 +25,15 @@
 #include <string>
 #include <vector>
 
+#include "common.hpp"
+#include "terminal_steps.hpp"
+#include "unattended.hpp"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 std::string g_program;
-bool g_broken = false;
-
-void broken(const std::string& what) {
-    std::fprintf(stderr, "measurement broken: %s\n", what.c_str());
-    g_broken = true;
-}
-
-double milliseconds_since(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string temporary_directory() {
-    char pattern[] = "/tmp/zuzidez-bench-XXXXXX";
-    return mkdtemp(pattern);
-}
 
 const char* const kPrompt = "ENTER A NUMBER ->";
 
@@ -122,84 +100,6 @@ PtyRun run_in_pty(const std::vector<std::string>& argv, bool piped_input,
     return run;
 }
 
-// What the menu costs at the least: its visible glyphs, one colour change per run of
-// equal colours, one cursor move per gap, and the erase that paints the background.
-struct Minimum {
-    std::size_t glyphs = 0, colours = 0, moves = 0, erase = 4;
-    std::size_t total() const { return glyphs + colours + moves + erase; }
-};
-
-std::size_t utf8_length(std::uint32_t c) {
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
-std::size_t move_length(int row, int column) {
-    // ESC [ row ; column H (the next row's start is a single LF, counted by the caller)
-    std::string cup = "\x1b[";
-    cup += std::to_string(row + 1);
-    if (column != 0) {
-        cup += ';';
-        cup += std::to_string(column + 1);
-    }
-    return cup.size() + 1;
-}
-
-Minimum minimum_of(const std::string& bytes) {
-    VTerm* vt = vterm_new(25, 80);
-    vterm_set_utf8(vt, 1);
-    VTermScreen* screen = vterm_obtain_screen(vt);
-    vterm_screen_reset(screen, 1);
-    vterm_input_write(vt, bytes.data(), bytes.size());
-    Minimum m;
-    std::optional<std::pair<int, int>> colours;  // (foreground, background) in force
-    int cursor_row = 0;
-    int cursor_column = 0;
-    for (int row = 0; row < 25; ++row) {
-        int first = -1;
-        int last = -1;
-        for (int column = 0; column < 80; ++column) {
-            VTermScreenCell c{};
-            vterm_screen_get_cell(screen, VTermPos{row, column}, &c);
-            if (c.chars[0] != 0 && c.chars[0] != ' ') {
-                if (first < 0) first = column;
-                last = column;
-            }
-        }
-        if (first < 0) continue;
-        if (cursor_row != row || cursor_column != first) {
-            m.moves += (cursor_row + 1 == row && first == 0) ? 1 : move_length(row, first);
-        }
-        int blanks = 0;  // a run of blanks costs its length, or a move over it if less
-        for (int column = first; column <= last; ++column) {
-            VTermScreenCell c{};
-            vterm_screen_get_cell(screen, VTermPos{row, column}, &c);
-            const bool blank = c.chars[0] == 0 || c.chars[0] == ' ';
-            if (blank) {
-                ++blanks;
-                continue;  // a blank shows its background alone
-            }
-            if (blanks > 0)
-                m.glyphs += std::min<std::size_t>(blanks, 3 + std::to_string(blanks).size());
-            blanks = 0;
-            m.glyphs += utf8_length(c.chars[0]);
-            const std::pair<int, int> here{VTERM_COLOR_IS_INDEXED(&c.fg) ? c.fg.indexed.idx : -1,
-                                           VTERM_COLOR_IS_INDEXED(&c.bg) ? c.bg.indexed.idx : -1};
-            if (!colours || *colours != here) {
-                // ESC [ 9x m, or with the background too ESC [ 9x ; 4x m
-                m.colours += (colours && colours->second == here.second) ? 5 : 8;
-                colours = here;
-            }
-        }
-        cursor_row = row;
-        cursor_column = last + 1;
-    }
-    VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(vt), &pos);
-    if (pos.row != cursor_row || pos.col != cursor_column) m.moves += move_length(pos.row, pos.col);
-    vterm_free(vt);
-    return m;
-}
-
 // Runs a shell command line, returning its wall time in milliseconds.
 double timed_shell(const std::string& command) {
     const Clock::time_point start = Clock::now();
@@ -238,43 +138,53 @@ std::string conference_input(int count) {
     return input + "3\n";
 }
 
-// The same bytes with the least work: open for appending, one write, close.
-double plain_loop_ms(int count, const std::string& directory) {
-    const std::string block =
-        "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n  PRIVATE = N\r\n  TAG     = A\r\n  NEXTMSG = "
-        "1\r\n";
-    const std::string path = directory + "/PLAIN.CFG";
-    std::filesystem::remove(path);
-    const Clock::time_point start = Clock::now();
-    for (int n = 0; n < count; ++n) {
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (fd < 0 || write(fd, block.data(), block.size()) != static_cast<ssize_t>(block.size())) {
-            broken("plain loop could not write");
-        }
-        close(fd);
-    }
-    return milliseconds_since(start);
-}
-
 int count_matches(const std::string& text, const std::regex& pattern) {
     return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), pattern),
                                           std::sregex_iterator()));
 }
 
-struct Figure {
-    std::string name;
-    double value;
-    double limit;
-    std::string unit;
-    std::string how;
-};
+// The sibling programs of this one, built beside it.
+std::string beside_this_program(const std::string& name) {
+    return (std::filesystem::canonical("/proc/self/exe").parent_path() / name).string();
+}
 
-// A figure without a limit (0) is reported only.
-void print(const Figure& f) {
-    std::printf("%-60s %9.3f %-6s", f.name.c_str(), f.value, f.unit.c_str());
-    if (f.limit > 0)
-        std::printf(" limit %7.3f  %s", f.limit, f.value <= f.limit ? "met" : "MISSED");
-    std::printf("\n    how: %s\n", f.how.c_str());
+// Instructions inside Painter::update for each question step of a new file's first
+// screen, counted by callgrind, beside the cells the step changes.
+void measure_update_instructions(std::vector<Figure>& figures, const std::string& dir) {
+    const std::string out = dir + "/callgrind.out";
+    const std::string listing = dir + "/steps";
+    const std::string command =
+        "valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file='" + out + "' '" +
+        beside_this_program("hot_paths") + "' --question-steps > '" + listing + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0) {
+        broken("callgrind did not run the question steps");
+        return;
+    }
+    long updates = 0, cells = 0, bytes = 0;
+    if (std::sscanf(read_file(listing).c_str(), "updates %ld changed_cells %ld bytes %ld", &updates,
+                    &cells, &bytes) != 3 ||
+        updates <= 0) {
+        broken("no question steps painted under callgrind");
+        return;
+    }
+    std::smatch totals;
+    const std::string counted = read_file(out);
+    if (!std::regex_search(counted, totals, std::regex("\\ntotals: (\\d+)"))) {
+        broken("no totals from callgrind");
+        return;
+    }
+    const double instructions = std::stod(totals[1]) / static_cast<double>(updates);
+    char how[200];
+    std::snprintf(how, sizeof how,
+                  "callgrind, Ir inside the update alone, mean of %ld steps that changed %.1f "
+                  "cells and sent %.1f bytes each",
+                  updates, static_cast<double>(cells) / static_cast<double>(updates),
+                  static_cast<double>(bytes) / static_cast<double>(updates));
+    figures.push_back({"instructions per Painter::update, a question step", instructions,
+                       std::nullopt, "Ir", how});
+    figures.push_back({"instructions per changed cell, a question step",
+                       instructions * static_cast<double>(updates) / static_cast<double>(cells),
+                       std::nullopt, "Ir", "the same, divided by the cells the steps changed"});
 }
 
 // ---- zuzidez --check on 100 MB, beside wc -l on the same file
@@ -419,7 +329,8 @@ void measure_check(const std::string& dir, int repeats, std::vector<Figure>& fig
         {"--check on a valid 100 MB KOVA.CFG / wc -l on it", v.check_ms / v.wc_ms, 1.5, "ratio",
          how + "; the example with its seven free-text answers 15 MB each, 26 conferences"});
     figures.push_back({"--check on 100 MB of conferences repeated / wc -l on it",
-                       b.check_ms / b.wc_ms, 0, "ratio", how + "; " + summary_of(blocks)});
+                       b.check_ms / b.wc_ms, std::nullopt, "ratio",
+                       how + "; " + summary_of(blocks)});
     for (const auto& [name, file] : {std::pair{"valid 100 MB file", valid},
                                      std::pair{"100 MB of repeated conferences", blocks}}) {
         figures.push_back({std::string("peak memory of --check on the ") + name,
@@ -435,30 +346,33 @@ void measure_check(const std::string& dir, int repeats, std::vector<Figure>& fig
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: measure PROGRAM [--short]\n");
+        std::fprintf(stderr,
+                     "usage: measure PROGRAM [--short | --steps | --latency | --batches]\n");
         return 2;
     }
     g_program = std::filesystem::absolute(argv[1]).string();
-    const bool quick = argc > 2 && std::string(argv[2]) == "--short";
+    const std::string option = argc > 2 ? argv[2] : "";
+    const bool quick = option == "--short";
     const int repeats = quick ? 3 : 15;
     const std::string dir = temporary_directory();
     const std::string q = "'" + g_program + "'";
     std::vector<Figure> figures;
 
-    // Bytes of one menu screen.
-    const PtyRun menu = run_in_pty({g_program}, false, dir);
-    if (menu.prompt_ms < 0) broken("no menu prompt on the terminal");
-    const Minimum least = minimum_of(menu.menu_bytes);
-    std::printf(
-        "menu: %zu bytes sent; least %zu (glyphs %zu, colour changes %zu, cursor moves %zu, erase "
-        "%zu)\n",
-        menu.menu_bytes.size(), least.total(), least.glyphs, least.colours, least.moves,
-        least.erase);
-    figures.push_back(
-        {"bytes for one menu screen / the least it takes",
-         static_cast<double>(menu.menu_bytes.size()) / static_cast<double>(least.total()), 1.05,
-         "ratio",
-         "pty capture at 80x25 up to the prompt, least worked out from the cells (libvterm)"});
+    const Programs programs{g_program, beside_this_program("plain_prompt"), quick};
+    // One part alone, for work on it: the screen steps, the times at a terminal, or the
+    // unattended batches.
+    if (option == "--steps" || option == "--latency" || option == "--batches") {
+        if (option == "--steps") measure_screen_steps(programs, figures);
+        if (option == "--latency") measure_key_latency(programs, figures);
+        if (option == "--batches")
+            measure_batches(g_program, beside_this_program("plain_loop"), false, figures);
+        for (const Figure& f : figures)
+            print(f);
+        return any_broken() ? 1 : 0;
+    }
+    measure_screen_steps(programs, figures);
+    measure_key_latency(programs, figures);
+    measure_system_calls(programs, figures);
 
     // write() calls to the terminal for the input "3".
     const std::string trace = dir + "/.trace";
@@ -507,28 +421,10 @@ int main(int argc, char** argv) {
                        "calls",
                        "strace -e trace=read, " + std::to_string(static_cast<long>(input_bytes)) +
                            " bytes from a pipe"});
-    std::vector<double> batch, plain;
-    for (int n = 0; n < repeats; ++n) {
-        std::filesystem::remove(config);
-        batch.push_back(run_unattended(input_file, work));
-        plain.push_back(plain_loop_ms(dialogues, work));
-    }
-    const std::string expected_size = std::to_string(dialogues * 78);
-    if (std::filesystem::file_size(work + "/KOVA.CFG") !=
-        static_cast<std::uintmax_t>(dialogues * 78))
-        broken("the batch did not write " + expected_size + " bytes");
-    std::printf("batch of %d conferences: %.2f ms; plain loop: %.2f ms\n", dialogues, median(batch),
-                median(plain));
-    figures.push_back(
-        {"2,000 conferences unattended / a plain open-write-close loop",
-         median(batch) / median(plain), 3, "ratio",
-         "wall time, fork to exit of whole runs (start, reading, the sync at the end), input "
-         "from a file, beside the loop in this process, median of " +
-             std::to_string(repeats)});
+    measure_batches(g_program, beside_this_program("plain_loop"), quick, figures);
 
     // A dialogue's cost does not grow with the file.
-    std::vector<double> big;
-    batch.clear();
+    std::vector<double> big, batch;
     for (int n = 0; n < repeats; ++n) {
         std::filesystem::remove(config);
         batch.push_back(run_unattended(input_file, work));
@@ -547,8 +443,8 @@ int main(int argc, char** argv) {
     std::vector<double> start;
     for (int n = 0; n < repeats; ++n)
         start.push_back(run_unattended(three, work));
-    figures.push_back({"start-up without a terminal, input \"3\"", median(start), 0, "ms",
-                       "wall time, fork to exit, median of " + std::to_string(repeats)});
+    figures.push_back({"start-up without a terminal, input \"3\"", median(start), std::nullopt,
+                       "ms", "wall time, fork to exit, median of " + std::to_string(repeats)});
     const std::string peak_file = dir + "/.peak";
     timed_shell("printf '3\\n' | setsid /usr/bin/time -f %M -o '" + peak_file + "' " + q +
                 " > /dev/null");
@@ -557,11 +453,12 @@ int main(int argc, char** argv) {
     figures.push_back({"peak memory without a terminal, input \"3\"", peak, 1.5, "MiB",
                        "GNU time %M (an upper bound: it counts time's own pages before the exec)"});
 
+    measure_update_instructions(figures, dir);
     measure_check(dir, repeats, figures);
 
     std::printf("\n");
     for (const Figure& f : figures)
         print(f);
     std::filesystem::remove_all(dir);
-    return g_broken ? 1 : 0;
+    return any_broken() ? 1 : 0;
 }

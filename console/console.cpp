@@ -27,11 +27,19 @@ class Session {
     explicit Session(LineReader::Source input, bool stdout_on_screen = false);
     // The keys typed at `port`.
     Session(TerminalPort& port, TerminalProfile profile);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
     Screen screen;
+    // The model where something can see it: a terminal, or whoever started the session
+    // unseen to look at it. Where nothing can, nothing is drawn: an unattended batch
+    // would fill three screens of cells a dialogue for no one.
+    Screen* drawn() { return drawn_ ? &screen : nullptr; }
 
     void write_standard_output(std::string_view text);
     bool read_line(std::string& line);
     void show();
+    void show_before_waiting();
     void finish();
     bool painting() const { return terminal_ && terminal_->painting(); }
     bool input_is_terminal() const { return keys_; }
@@ -41,6 +49,9 @@ class Session {
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
+    void flush_standard_output();
+
+    static constexpr std::size_t kStandardOutputBlock = 4096;
 
     std::optional<terminal::Terminal> port_;
     std::optional<TerminalSession> terminal_;
@@ -48,6 +59,8 @@ class Session {
     bool hang_up_ends_process_ = true;
     bool stdout_on_screen_ = false;
     bool finished_ = false;
+    bool drawn_ = false;
+    std::string standard_output_;  // written, not yet handed to stdio
     LineReader reader_;
 };
 
@@ -67,14 +80,19 @@ Session::Session()
     stdout_on_screen_ = isatty(STDOUT_FILENO) == 1;
     terminal::install_signal_handlers(tty);
     port_.emplace(tty, keys_);
+    drawn_ = true;
     terminal_.emplace(screen, *port_, profile_from_environment(), keys_, port_->newline_returns());
 }
 
 Session::Session(LineReader::Source input, bool stdout_on_screen)
-    : stdout_on_screen_(stdout_on_screen), reader_(std::move(input)) {}
+    : stdout_on_screen_(stdout_on_screen), drawn_(stdout_on_screen), reader_(std::move(input)) {}
 
 Session::Session(TerminalPort& port, TerminalProfile profile)
-    : keys_(true), hang_up_ends_process_(false), stdout_on_screen_(true), reader_(nullptr) {
+    : keys_(true),
+      hang_up_ends_process_(false),
+      stdout_on_screen_(true),
+      drawn_(true),
+      reader_(nullptr) {
     terminal_.emplace(screen, port, profile, true, false);
 }
 
@@ -84,12 +102,18 @@ std::unique_ptr<Session>& session_slot() {
     return *slot;
 }
 
+// The slot's session, for the console operations: an unattended batch makes dozens a
+// dialogue.
+Session* g_session = nullptr;
+
 Session& session() {
+    if (g_session) return *g_session;
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) {
         slot = std::make_unique<Session>();
         std::atexit(finish_at_exit);
     }
+    g_session = slot.get();
     return *slot;
 }
 
@@ -97,12 +121,26 @@ void Session::write_standard_output(std::string_view text) {
     if (stdout_on_screen_ && (painting() || !terminal_)) {
         screen.write_unattributed(text);
     } else {
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        // Kept here, as stdio would keep it, but at the cost of a copy: a batch writes
+        // a prompt for every dialogue.
+        standard_output_.append(text);
+        if (standard_output_.size() >= kStandardOutputBlock) flush_standard_output();
     }
+}
+
+void Session::flush_standard_output() {
+    if (standard_output_.empty()) return;
+    std::fwrite(standard_output_.data(), 1, standard_output_.size(), stdout);
+    standard_output_.clear();
+}
+
+Session::~Session() {
+    flush_standard_output();
 }
 
 std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
     // Nothing that was written may wait in a buffer while the program waits for input.
+    flush_standard_output();
     std::fflush(stdout);
     if (terminal_) {
         const TerminalPort::Read read = terminal_->read_input(buffer, size);
@@ -126,12 +164,8 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
 }
 
 bool Session::read_line(std::string& line) {
-    if (!keys_) {
-        std::optional<std::string> next = reader_.next();
-        if (!next) return false;
-        line = std::move(*next);
-        return true;
-    }
+    if (!keys_) return reader_.next_text(line);
+    flush_standard_output();
     std::fflush(stdout);
     switch (terminal_->read_line(line)) {
         case TerminalSession::LineEnd::line:
@@ -150,9 +184,14 @@ void Session::show() {
     if (terminal_) terminal_->refresh();
 }
 
+void Session::show_before_waiting() {
+    if (terminal_ && !terminal_->typed_ahead()) terminal_->refresh();
+}
+
 void Session::finish() {
     if (finished_) return;
     finished_ = true;
+    flush_standard_output();
     std::fflush(stdout);
     if (!terminal_) return;
     terminal::SignalBlock block;
@@ -163,22 +202,22 @@ void Session::finish() {
 }  // namespace
 
 void clrscr() {
-    session().screen.clear();
+    if (Screen* s = session().drawn()) s->clear();
 }
 void textcolor(int colour) {
-    session().screen.set_foreground(colour);
+    if (Screen* s = session().drawn()) s->set_foreground(colour);
 }
 void textbackground(int colour) {
-    session().screen.set_background(colour);
+    if (Screen* s = session().drawn()) s->set_background(colour);
 }
 void gotoxy(int column, int row) {
-    session().screen.move_cursor(column, row);
+    if (Screen* s = session().drawn()) s->move_cursor(column, row);
 }
 void cputs(std::string_view text) {
-    session().screen.write(text);
+    if (Screen* s = session().drawn()) s->write(text);
 }
 void cprintf(std::string_view text) {
-    session().screen.write(text);
+    if (Screen* s = session().drawn()) s->write(text);
 }
 
 void puts(std::string_view text) {
@@ -195,6 +234,9 @@ bool gets(std::string& line) {
 }
 void show() {
     session().show();
+}
+void show_before_waiting() {
+    session().show_before_waiting();
 }
 void finish() {
     session().finish();
@@ -216,18 +258,21 @@ void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(std::move(input));
+    g_session = slot.get();
 }
 
 void start_unseen() {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>([](char*, std::size_t) -> std::ptrdiff_t { return 0; }, true);
+    g_session = slot.get();
 }
 
 void start_on_terminal(TerminalPort& port, TerminalProfile profile) {
     std::unique_ptr<Session>& slot = session_slot();
     if (!slot) std::atexit(finish_at_exit);
     slot = std::make_unique<Session>(port, profile);
+    g_session = slot.get();
 }
 
 int input_error() {

@@ -31,6 +31,10 @@ bool gets(std::string& line);
 
 // Paints the screen now, for a wait that is not a wait for input.
 void show();
+// Paints now what the next gets would paint before it waits, so slower work can follow
+// while the operator reads; nothing when keys typed ahead will be taken without a wait,
+// so a paste of many answers still ends in one screen.
+void show_before_waiting();
 
 // Whether the screen is painted on a terminal (else the model runs unseen).
 bool painting();
@@ -39,7 +43,9 @@ bool input_is_terminal();
 // Whether the next gets returns at once, its line already read: if not, it may wait.
 bool line_ready();
 
-// The screen model as the console operations have left it.
+// The screen model as the console operations have left it, where something can see it:
+// at a terminal, or in a session started unseen. Without a terminal, or started
+// unattended, nothing is drawn, and the model stays blank.
 const Screen& screen();
 
 // Paints what is left to paint and leaves the terminal usable: default colours, the
@@ -47,8 +53,8 @@ const Screen& screen();
 void finish();
 
 // Starts the console afresh without a terminal, its input read through `input` (bytes
-// into the buffer; 0 at the end): to run the program inside another, as its fuzz test
-// does.
+// into the buffer; 0 at the end), and nothing drawn: to run the program inside another,
+// as its fuzz test does.
 void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input);
 
 // Starts the console afresh with no terminal and no input, standard output on the

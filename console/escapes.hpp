@@ -1,13 +1,16 @@
 // Every control sequence the program sends a terminal (ECMA-48, as xterm, VTE, tmux and
 // the Linux console take them); the keys it reads are in keys.cpp.
 //   CSI row ; column H  the cursor to a place (CSI H: the top left)
-//   CSI n C, CSI n D    the cursor n columns right, left
+//   CSI n C, CSI n D    the cursor n columns right, left; BS one left
+//   CSI n A, CSI n B    the cursor n rows up, down
+//   CSI n E, CSI n F    the cursor to the start of the row n rows down, up
+//   CSI n G, CSI n d    the cursor to column n, to row n
 //   CSI 2 J             erase the whole display in the background set
 //   CSI K               erase to the end of the line
-//   CSI n X             erase n characters (where the line goes on past the screen)
-//   CSI ... m           colours: 0 reset, 30-37 and 90-97 foreground, 40-47 background,
-//                       49 the terminal's own background, 38;2;r;g;b and 48;2;r;g;b
-//                       24-bit colour, 5 and 25 blink on and off
+//   CSI n X             erase n characters from the cursor, which stays
+//   CSI ... m           colours: 0 or nothing reset, 30-37 and 90-97 foreground, 40-47
+//                       background, 49 the terminal's own background, 38;2;r;g;b and
+//                       48;2;r;g;b 24-bit colour, 5 and 25 blink on and off
 //   CSI ? 2004 h / l    bracketed paste on, off
 //   BEL                 the bell, for a key the line refuses
 #pragma once
@@ -21,7 +24,7 @@ inline constexpr std::string_view kCsi = "\x1b[";
 inline constexpr std::string_view kEraseDisplay = "\x1b[2J";
 inline constexpr std::string_view kEraseToLineEnd = "\x1b[K";
 inline constexpr std::string_view kHome = "\x1b[H";
-inline constexpr std::string_view kResetColours = "\x1b[0m";
+inline constexpr std::string_view kResetColours = "\x1b[m";
 inline constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
 inline constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
 inline constexpr char kBell = '\a';

@@ -52,4 +52,22 @@ std::optional<std::string> LineReader::next() {
     return line;
 }
 
+// A script's usual line, plain bytes up to its LF all in the buffer, is copied at once.
+bool LineReader::next_text(std::string& text) {
+    const char* start = buffer_.data() + begin_;
+    const char* stop = buffer_.data() + end_;
+    const char* at = start;
+    while (at < stop && *at != '\n' && *at != '\r' && *at != '\x1a')
+        ++at;
+    if (at < stop && *at == '\n' && static_cast<std::size_t>(at - start) <= kLineBound) {
+        text.assign(start, static_cast<std::size_t>(at - start));
+        begin_ += static_cast<std::size_t>(at - start) + 1;
+        return true;
+    }
+    std::optional<std::string> line = next();
+    if (!line) return false;
+    text = std::move(*line);
+    return true;
+}
+
 }  // namespace console

@@ -26,6 +26,9 @@ class LineReader {
     // input for good; the bytes before it still make a line.
     // A line comes without its line end and its CR bytes.
     std::optional<std::string> next();
+    // The next line's text alone into `text`; false once the input has ended, `text`
+    // left as it was.
+    bool next_text(std::string& text);
     // Whether next() has its answer without reading more: a whole line is buffered, or
     // the input has ended.
     bool line_ready() const;

@@ -10,6 +10,10 @@ void CellGrid::fill_row(int row, Cell c) {
     std::fill_n(cells_.begin() + index(0, row), kColumns, c);
 }
 
+void CellGrid::copy_row(int row, const CellGrid& from) {
+    std::copy_n(from.cells_.begin() + index(0, row), kColumns, cells_.begin() + index(0, row));
+}
+
 // A screen is cleared twice a menu pass: one row filled, then copied, is a tenth of the
 // work of filling every cell.
 void CellGrid::fill(Cell c) {
@@ -24,9 +28,32 @@ void CellGrid::scroll_up(std::uint8_t blank_attribute) {
     fill_row(kRows - 1, Cell{U' ', 0, blank_attribute, false});
 }
 
+namespace {
+
+// One count for every screen, so a stamp names one state of a row wherever it is copied.
+// The console has one thread.
+std::uint64_t g_last_stamp = 0;
+
+}  // namespace
+
+void Screen::touch(int row) {
+    stamps_[static_cast<std::size_t>(row)] = ++g_last_stamp;
+}
+
+void Screen::touch_all() {
+    for (int row = 0; row < kRows; ++row)
+        touch(row);
+}
+
 void Screen::clear() {
     grid_.fill(Cell{U' ', 0, attribute_, false});
     grid_.set_cursor({0, 0});
+    touch_all();
+}
+
+void Screen::scroll_up() {
+    grid_.scroll_up(attribute_);
+    touch_all();
 }
 
 void Screen::move_cursor(int column, int row) {
@@ -49,7 +76,7 @@ void Screen::write_unattributed(std::string_view bytes) {
 void Screen::advance_row() {
     Position p = grid_.cursor();
     if (p.row == kRows - 1) {
-        grid_.scroll_up(attribute_);
+        scroll_up();
     } else {
         ++p.row;
     }
@@ -71,6 +98,7 @@ void Screen::put_byte(std::uint8_t byte, bool apply_attribute) {
     c.mark = 0;
     c.typed = false;
     if (apply_attribute) c.attribute = attribute_;
+    touch(p.row);
     if (p.column < kColumns - 1) {
         grid_.set_cursor({p.column + 1, p.row});
         return;

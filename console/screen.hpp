@@ -66,6 +66,7 @@ class CellGrid {
     void set_cursor(Position p) { cursor_ = p; }
     void fill(Cell c);
     void fill_row(int row, Cell c);
+    void copy_row(int row, const CellGrid& from);
     void scroll_up(std::uint8_t blank_attribute);
 
   private:
@@ -91,19 +92,29 @@ class Screen {
     const Cell& cell(int column, int row) const { return grid_.at(column, row); }
     Position cursor() const { return grid_.cursor(); }
     std::uint8_t attribute() const { return attribute_; }
+    // Changes each time a cell of the row may have changed, in this screen or in any
+    // other: a row with the stamp a painter saw last holds what it held then, so only
+    // rows with a new stamp need looking at.
+    std::uint64_t row_stamp(int row) const { return stamps_[static_cast<std::size_t>(row)]; }
 
     // For the line editor, which draws the answer being typed cell by cell.
-    void put(Position at, const Cell& cell) { grid_.at(at.column, at.row) = cell; }
+    void put(Position at, const Cell& cell) {
+        grid_.at(at.column, at.row) = cell;
+        touch(at.row);
+    }
     void place_cursor(Position at) { grid_.set_cursor(at); }
     // Up one row, the new bottom row blank in the current attribute.
-    void scroll_up() { grid_.scroll_up(attribute_); }
+    void scroll_up();
 
   private:
     void put_byte(std::uint8_t byte, bool apply_attribute);
     void advance_row();
+    void touch(int row);
+    void touch_all();
 
     CellGrid grid_;
     std::uint8_t attribute_ = kStartAttribute;
+    std::array<std::uint64_t, kRows> stamps_{};
 };
 
 }  // namespace console

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -18,10 +19,24 @@ constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
 
 int g_tty = -1;
-std::array<char, 1024> g_farewell{};
-volatile sig_atomic_t g_farewell_length = 0;
-volatile sig_atomic_t g_content_lost = 0;
-volatile sig_atomic_t g_resized = 0;
+
+// The farewell a handler sends, in two slots: the program fills the one no handler reads,
+// then hands it over, so a signal never finds it half written and nothing is blocked.
+struct Farewell {
+    std::array<char, 1024> bytes{};
+    std::size_t length = 0;
+};
+std::array<Farewell, 2> g_farewells{};
+std::atomic<int> g_farewell_slot{0};
+
+// Events for the session, set by handlers; taken without holding signals back.
+std::atomic<bool> g_content_lost{false};
+std::atomic<bool> g_resized{false};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+// A byte in this pipe wakes the wait for input when a handler has set an event, however
+// close to the wait the signal came; the wait needs no signal mask of its own.
+std::array<int, 2> g_wake = {-1, -1};
 
 // The modes are those of standard input, the terminal the keys come from.
 constexpr int kKeys = STDIN_FILENO;
@@ -48,8 +63,9 @@ sigset_t handled_signals() {
 // waited for, so the signal still ends the program.
 void leave_terminal_usable() {
     if (g_tty < 0) return;
-    const char* p = g_farewell.data();
-    auto left = static_cast<std::size_t>(g_farewell_length);
+    const Farewell& farewell = g_farewells[static_cast<std::size_t>(g_farewell_slot.load())];
+    const char* p = farewell.bytes.data();
+    std::size_t left = farewell.length;
     while (left > 0) {
         const ssize_t n = ::write(g_tty, p, left);
         if (n < 0 && errno == EINTR) continue;
@@ -75,6 +91,13 @@ void on_crash(int sig) {
     raise(sig);
 }
 
+void wake_the_wait() {
+    const char byte = 0;
+    if (g_wake[1] >= 0 && ::write(g_wake[1], &byte, 1) < 0) {
+        // Full: the wait has bytes enough to wake it.
+    }
+}
+
 void on_stop(int) {
     const int saved_errno = errno;
     leave_terminal_usable();
@@ -86,17 +109,24 @@ void on_stop(int) {
     raise(SIGTSTP);
     // Running again: the session sets its modes again before it next reads.
     install_signal_handlers(g_tty);
-    g_content_lost = 1;
-    g_resized = 1;
+    g_content_lost = true;
+    g_resized = true;
+    wake_the_wait();
     errno = saved_errno;
 }
 
 void on_continue(int) {
-    g_content_lost = 1;
-    g_resized = 1;
+    const int saved_errno = errno;
+    g_content_lost = true;
+    g_resized = true;
+    wake_the_wait();
+    errno = saved_errno;
 }
 void on_resize(int) {
-    g_resized = 1;
+    const int saved_errno = errno;
+    g_resized = true;
+    wake_the_wait();
+    errno = saved_errno;
 }
 
 bool ignored_from_start(int sig, struct sigaction* old) {
@@ -183,6 +213,7 @@ int open_controlling() {
 
 void install_signal_handlers(int tty) {
     g_tty = tty;
+    if (g_wake[0] < 0 && pipe2(g_wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) g_wake = {-1, -1};
     for (int s : kEndingSignals)
         handle(s, on_ending_signal);
     handle(SIGTSTP, on_stop);
@@ -216,19 +247,25 @@ Terminal::Terminal(int tty, bool keys) : tty_(tty), keys_(keys) {
 }
 
 TerminalPort::Read Terminal::read(char* buffer, std::size_t size, int timeout_ms) {
-    SignalBlock block;
     if (g_content_lost || g_resized) return {Status::interrupted};
-    if (keys_) {
+    // The modes are the user's at the start and after every stop, and only then may the
+    // program be in the background: only then is the foreground looked at.
+    if (keys_ && !g_modes_ours) {
+        SignalBlock block;
         if (!wait_for_foreground()) return {Status::hung_up};
         if (!in_foreground()) return {Status::interrupted};
         take_modes();
     }
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    const timespec timeout{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-    // The wait lets the handled signals in, and only the wait.
-    const int ready = ppoll(&input, 1, timeout_ms < 0 ? nullptr : &timeout, &block.previous());
+    std::array<pollfd, 2> waits = {{{STDIN_FILENO, POLLIN, 0}, {g_wake[0], POLLIN, 0}}};
+    const int ready = ::poll(waits.data(), g_wake[0] >= 0 ? 2 : 1, timeout_ms);
     if (ready < 0)
         return errno == EINTR ? Read{Status::interrupted} : Read{Status::failed, 0, errno};
+    if (waits[1].revents & POLLIN) {
+        std::array<char, 64> wakes;
+        while (::read(g_wake[0], wakes.data(), wakes.size()) > 0) {
+        }
+        return {Status::interrupted};
+    }
     if (ready == 0) return {Status::timed_out};
     const ssize_t n = ::read(STDIN_FILENO, buffer, size);
     if (n > 0) return {Status::ready, static_cast<std::size_t>(n)};
@@ -259,18 +296,15 @@ Size Terminal::size() {
 }
 
 TerminalPort::Events Terminal::take_events() {
-    SignalBlock block;
-    Events e{g_resized != 0, g_content_lost != 0};
-    g_resized = 0;
-    g_content_lost = 0;
-    return e;
+    return Events{g_resized.exchange(false), g_content_lost.exchange(false)};
 }
 
 void Terminal::set_farewell(std::string_view bytes) {
-    SignalBlock block;
-    const std::size_t n = std::min(bytes.size(), g_farewell.size());
-    std::copy_n(bytes.begin(), n, g_farewell.begin());
-    g_farewell_length = static_cast<sig_atomic_t>(n);
+    const int next = 1 - g_farewell_slot.load();
+    Farewell& farewell = g_farewells[static_cast<std::size_t>(next)];
+    farewell.length = std::min(bytes.size(), farewell.bytes.size());
+    std::copy_n(bytes.begin(), farewell.length, farewell.bytes.begin());
+    g_farewell_slot = next;
 }
 
 bool Terminal::newline_returns() const {

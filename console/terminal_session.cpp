@@ -59,7 +59,12 @@ void TerminalSession::refresh() {
         port_.set_farewell({});
         return;
     }
-    port_.set_farewell(farewell());
+    // Most refreshes leave the last row of text where it was.
+    std::string now = farewell();
+    if (now != farewell_set_) {
+        port_.set_farewell(now);
+        farewell_set_ = std::move(now);
+    }
 }
 
 void TerminalSession::finish() {
@@ -70,6 +75,7 @@ void TerminalSession::finish() {
     bytes += farewell();
     paste_mode_on_ = false;
     port_.set_farewell({});
+    farewell_set_.clear();
     port_.write(bytes);
 }
 
@@ -85,8 +91,12 @@ TerminalSession::LineEnd TerminalSession::read_line(std::string& line) {
     if (ended_) return LineEnd::end_of_input;
     editor_.begin();
     for (;;) {
+        // The screen is painted when the program is about to wait, not before: a line
+        // typed ahead is shown with its prompt in one write, and a paste of many
+        // answers ends in one screen, not one for each. Once the input has ended no
+        // wait comes: it is painted now.
         if (const std::optional<LineEnd> end = take_keys(line)) {
-            refresh();
+            if (ended_) refresh();
             return *end;
         }
         refresh();

@@ -27,6 +27,8 @@ class TerminalSession {
     // the last text.
     void finish();
     bool painting() const { return painting_; }
+    // Whether keys typed ahead are waiting to be taken: the next line needs no wait.
+    bool typed_ahead() const { return !pending_.empty(); }
 
     enum class LineEnd { line, end_of_input, hung_up };
     // One line typed at the terminal, edited and shown in the model as it is typed.
@@ -49,6 +51,7 @@ class TerminalSession {
     bool keys_;
     bool painting_ = true;
     bool paste_mode_on_ = false;  // the terminal was asked for bracketed paste
+    std::string farewell_set_;    // what the port sends if a signal ends the program
 
     std::string pending_;            // keys read but not yet taken
     bool pending_complete_ = false;  // nothing more came after them

@@ -461,6 +461,58 @@ TEST(KeepingTheFile, TwoCopiesStartedTogether) {
     }
 }
 
+// A script's dialogues keep KOVA.CFG open and locked from one to the next while their
+// answers are at hand; waiting for more input, the script lets others at the file, and a
+// file put in KOVA.CFG's place gets the dialogues that come after.
+TEST(KeepingTheFile, AScriptBetweenItsDialogues) {
+    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    const Answers third = {"7", "hub-7", "N", "C", "700"};
+    {
+        SCOPED_TRACE("another copy while the script waits for input");
+        TemporaryDirectory dir;
+        make_files(dir.path(), {{"KOVA.CFG", kOld}});
+        StartedProgram script(dir.path());
+        script.send(add_input(kConference));
+        ASSERT_TRUE(eventually([&] { return read_bytes(dir.file("KOVA.CFG")) == kOld + kBlock; }));
+        StartedProgram second(dir.path());
+        second.send(add_input(other) + "3\n");
+        second.end_input();
+        EXPECT_TRUE(eventually([&] { return second.has_exited(); }));
+        script.send(add_input(third) + "3\n");
+        const ProgramRun script_run = script.wait();
+        const ProgramRun second_run = second.wait();
+        EXPECT_EQ(script_run.exit_status, 0);
+        EXPECT_EQ(second_run.exit_status, 0);
+        EXPECT_EQ(files_in(dir.path()),
+                  (Files{{"KOVA.CFG",
+                          kOld + kBlock + conference_block(other) + conference_block(third)}}));
+    }
+    {
+        // The file is replaced while the second dialogue waits for its second answer;
+        // the third dialogue's answers come with the rest of the second's, all at once.
+        SCOPED_TRACE("KOVA.CFG replaced inside a dialogue");
+        TemporaryDirectory dir;
+        make_files(dir.path(), {{"KOVA.CFG", kOld}});
+        StartedProgram script(dir.path());
+        script.send(add_input(kConference) + "2\n" + other[0] + "\n");
+        ASSERT_TRUE(eventually([&] {
+            return read_bytes(dir.file("KOVA.CFG")) == kOld + kBlock + "\r\nCONF      = 2\r\n";
+        }));
+        const std::string replacement = new_file(kNew);
+        make_files(dir.path(), {{"KOVA.NEW", replacement}});
+        ASSERT_EQ(std::rename(dir.file("KOVA.NEW").c_str(), dir.file("KOVA.CFG").c_str()), 0);
+        std::string rest;
+        for (std::size_t k = 1; k < other.size(); ++k)
+            rest += other[k] + "\n";
+        script.send(rest + add_input(third) + "3\n");
+        const ProgramRun run = script.wait();
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(files_in(dir.path()),
+                  (Files{{"KOVA.CFG", replacement + conference_block(third)}}));
+    }
+}
+
 TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
     {
         SCOPED_TRACE("a directory");

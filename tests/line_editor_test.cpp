@@ -238,6 +238,8 @@ TEST(LineEditor, KeysTypedAheadShowAfterTheirPrompt) {
     at.screen.write("\r\nnext prompt ");
     ASSERT_EQ(at.session.read_line(line), TerminalSession::LineEnd::line);
     EXPECT_EQ(line, "second");
+    // Painted when the session next waits for keys; the script's end hangs it up there.
+    EXPECT_EQ(at.session.read_line(line), TerminalSession::LineEnd::hung_up);
     EXPECT_EQ(at.terminal.shown().row_text(0), "? first");
     EXPECT_EQ(at.terminal.shown().row_text(2), "next prompt second");
 }

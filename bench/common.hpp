@@ -1,0 +1,36 @@
+// What every measurement shares: the figures and their printing, a broken measurement,
+// medians, files and temporary directories.
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// Marks the run as broken: its exit status says so, whatever the figures.
+void broken(const std::string& what);
+bool any_broken();
+
+double milliseconds_since(Clock::time_point start);
+double microseconds_since(Clock::time_point start);
+double median(std::vector<double> values);
+
+std::string read_file(const std::string& path);
+void write_file(const std::string& path, const std::string& bytes);
+std::string temporary_directory();
+
+struct Figure {
+    std::string name;
+    double value;
+    std::optional<double> limit;  // none: reported only
+    std::string unit;
+    std::string how;
+};
+
+void print(const Figure& f);
+
+}  // namespace bench

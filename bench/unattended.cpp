@@ -1,0 +1,118 @@
+#include "unattended.hpp"
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace bench {
+namespace {
+
+constexpr std::uintmax_t kBlockBytes = 78;  // one conference block, CR LF line ends
+
+struct Run {
+    double ms = 0;
+    double peak_mib = 0;
+    bool ok = false;
+};
+
+// Fork to exit of `argv` in `directory`, standard input from `input` (or /dev/null),
+// standard output thrown away, in a session of its own: no controlling terminal.
+Run run_unattended(const std::vector<std::string>& argv, const std::string& input,
+                   const std::string& directory) {
+    Run run;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+        const int out = open("/dev/null", O_WRONLY);
+        if (in < 0 || out < 0 || chdir(directory.c_str()) != 0) _exit(126);
+        dup2(in, 0);
+        dup2(out, 1);
+        std::vector<char*> args;
+        for (const std::string& a : argv)
+            args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    run.ms = milliseconds_since(start);
+    run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+std::string conference_input(long count) {
+    std::string input;
+    input.reserve(static_cast<std::size_t>(count) * 13 + 2);
+    for (long n = 0; n < count; ++n)
+        input += "2\n1\n12\nN\nA\n1\n";
+    return input + "3\n";
+}
+
+std::string size_name(long count) {
+    return count >= 1000000 ? std::to_string(count / 1000000) + "M"
+                            : std::to_string(count / 1000) + "k";
+}
+
+}  // namespace
+
+void measure_batches(const std::string& program, const std::string& plain_loop, bool quick,
+                     std::vector<Figure>& figures) {
+    const std::string dir = temporary_directory();
+    const std::string work = dir + "/work";
+    std::filesystem::create_directory(work);
+    const std::string config = work + "/KOVA.CFG";
+    const std::string plain = work + "/PLAIN.CFG";
+    std::vector<double> peaks;
+    for (const long count : {1000L, 100000L, 1000000L}) {
+        const std::string input = dir + "/input";
+        write_file(input, conference_input(count));
+        const int repeats = count >= 1000000 ? (quick ? 1 : 5) : (quick ? 3 : 15);
+        std::vector<double> batch, loop, ratios;
+        double peak = 0;
+        for (int r = 0; r < repeats; ++r) {
+            std::filesystem::remove(config);
+            const Run run = run_unattended({program}, input, work);
+            if (!run.ok) broken("an unattended run failed");
+            if (std::filesystem::file_size(config) !=
+                kBlockBytes * static_cast<std::uintmax_t>(count))
+                broken("the batch of " + size_name(count) + " wrote the wrong number of bytes");
+            batch.push_back(run.ms);
+            peak = std::max(peak, run.peak_mib);
+            std::filesystem::remove(config);
+            std::filesystem::remove(plain);
+            const Run plain_run =
+                run_unattended({plain_loop, std::to_string(count), "PLAIN.CFG"}, {}, work);
+            if (!plain_run.ok) broken("the plain loop failed");
+            loop.push_back(plain_run.ms);
+            // Each pair runs under the same load from the machine's other work.
+            ratios.push_back(run.ms / plain_run.ms);
+            std::filesystem::remove(plain);
+        }
+        peaks.push_back(peak);
+        char how[400];
+        std::snprintf(how, sizeof how,
+                      "fork to exit, median of %d pairs run one after the other: %.1f ms "
+                      "beside %.1f ms (medians) for a C program's loop of open, write, close "
+                      "with one sync at the end, as the program's; peak memory %.2f MiB",
+                      repeats, median(batch), median(loop), peak);
+        figures.push_back({size_name(count) + " add dialogues unattended / the plain loop",
+                           median(ratios), 1.15, "ratio", how});
+        std::filesystem::remove(input);
+    }
+    figures.push_back({"peak memory, 1M dialogues / 1k dialogues", peaks.back() / peaks.front(),
+                       1.05, "ratio",
+                       "wait4's ru_maxrss of the runs above: memory stays flat however long the "
+                       "batch"});
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace bench

@@ -1,0 +1,100 @@
+// The add dialogue run on an emulated terminal (libvterm), watched at every wait for
+// keys: what the terminal was sent by then, and what KOVA.CFG holds.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "SOURCE/menu.hpp"
+#include "SOURCE/report.hpp"
+#include "console/console.hpp"
+#include "console/terminal_profile.hpp"
+#include "emulated_terminal.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+struct Wait {
+    int writes;        // to the terminal so far
+    std::string file;  // KOVA.CFG's bytes
+};
+
+class WatchedTerminal final : public console::TerminalPort {
+  public:
+    Read read(char* buffer, std::size_t size, int timeout_ms) override {
+        waits.push_back({terminal.writes(), read_bytes("KOVA.CFG")});
+        return terminal.read(buffer, size, timeout_ms);
+    }
+    bool write(std::string_view bytes) override { return terminal.write(bytes); }
+    console::Size size() override { return terminal.size(); }
+    Events take_events() override { return terminal.take_events(); }
+    void set_farewell(std::string_view bytes) override { terminal.set_farewell(bytes); }
+
+    EmulatedTerminal terminal;
+    std::vector<Wait> waits;
+};
+
+// The program from its menu to its end on `terminal`, in a directory of its own.
+void run_menu(WatchedTerminal& terminal) {
+    const std::filesystem::path was = std::filesystem::current_path();
+    char pattern[] = "/tmp/zuzidez-dialogue-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::filesystem::current_path(pattern);
+    zuzidez::str.clear();
+    zuzidez::i = 0;
+    zuzidez::clear_reports();
+    console::TerminalProfile profile;
+    profile.colours = console::Colours::ansi16;
+    console::start_on_terminal(terminal, profile);
+    zuzidez::menu_loop();
+    // The session goes before its terminal does.
+    console::start_unattended([](char*, std::size_t) -> std::ptrdiff_t { return 0; });
+    std::filesystem::current_path(was);
+    std::filesystem::remove_all(pattern);
+}
+
+const std::vector<std::string> kAnswers = {"1", "12", "N", "A", "1"};
+
+// Each answer is in the file before the next key is read, though the next question is
+// painted before it is written.
+TEST(DialogueAtATerminal, EachAnswerIsInTheFileBeforeTheNextKeyIsRead) {
+    WatchedTerminal t;
+    t.terminal.type("2\r");
+    for (const std::string& answer : kAnswers)
+        t.terminal.type(answer + "\r");
+    t.terminal.type("3\r");
+    run_menu(t);
+    // The waits: at the menu, after the menu choice, after each answer but the last
+    // (which ends the dialogue), back at the menu.
+    ASSERT_EQ(t.waits.size(), kAnswers.size() + 2);
+    std::string expected = "\r\n";
+    for (std::size_t k = 0; k + 1 < kAnswers.size(); ++k) {
+        SCOPED_TRACE("the wait after answer " + std::to_string(k + 1));
+        expected += kConferenceKeys[k] + kAnswers[k] + "\r\n";
+        EXPECT_EQ(t.waits[k + 2].file, expected);
+    }
+    EXPECT_EQ(t.waits.back().file, conference_block(kAnswers));
+}
+
+// A paste of the five answers is taken in one read: the screen after it comes in one
+// write, not one for each question.
+TEST(DialogueAtATerminal, APasteOfTheAnswersPaintsOneScreen) {
+    WatchedTerminal t;
+    t.terminal.type("2\r");
+    std::string pasted = "\x1b[200~";
+    for (const std::string& answer : kAnswers)
+        pasted += answer + "\r";
+    t.terminal.type(pasted + "\x1b[201~");
+    t.terminal.type("3\r");
+    run_menu(t);
+    // The waits: at the menu, at the first question, back at the menu.
+    ASSERT_EQ(t.waits.size(), 3u);
+    EXPECT_EQ(t.waits[2].writes - t.waits[1].writes, 1);
+    EXPECT_EQ(t.waits[2].file, conference_block(kAnswers));
+}
+
+}  // namespace
