@@ -298,7 +298,10 @@ bool StartedProgram::has_exited() const {
 bool StartedProgram::waits_for_a_lock() const {
     // /proc/locks lists a process that waits for a lock after "->".
     std::ifstream locks("/proc/locks");
-    const std::string pid = " " + std::to_string(pid_) + " ";
+    // Appended, not `" " + ...`: g++ 12 warns falsely (-Wrestrict) on that at -O2.
+    std::string pid = " ";
+    pid += std::to_string(pid_);
+    pid += ' ';
     for (std::string line; std::getline(locks, line);) {
         if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos)
             return true;
