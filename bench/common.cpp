@@ -1,6 +1,7 @@
 #include "common.hpp"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,6 +62,15 @@ void print(const Figure& f) {
     std::printf("%-64s %10.3f %-6s", f.name.c_str(), f.value, f.unit.c_str());
     if (f.limit) std::printf(" limit %8.3f  %s", *f.limit, f.value <= *f.limit ? "met" : "MISSED");
     std::printf("\n    how: %s\n", f.how.c_str());
+}
+
+void exec_or_exit(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
 }
 
 }  // namespace bench

@@ -23,6 +23,9 @@ std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& bytes);
 std::string temporary_directory();
 
+// In a child just forked: runs `argv` (searched for in PATH), or exits with status 127.
+[[noreturn]] void exec_or_exit(const std::vector<std::string>& argv);
+
 struct Figure {
     std::string name;
     double value;

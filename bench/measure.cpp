@@ -63,12 +63,7 @@ PtyRun run_in_pty(const std::vector<std::string>& argv, bool piped_input,
         unsetenv("COLORTERM");
         unsetenv("NO_COLOR");
         if (chdir(directory.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        exec_or_exit(argv);
     }
     if (piped_input) close(input[0]);
     bool typed = false;
@@ -198,12 +193,7 @@ double timed_run(const std::vector<std::string>& argv, int& status) {
         const int out = open("/dev/null", O_WRONLY);
         if (out < 0) _exit(126);
         dup2(out, 1);
-        std::vector<char*> args;
-        for (const auto& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        exec_or_exit(argv);
     }
     int wait_status = 0;
     waitpid(pid, &wait_status, 0);

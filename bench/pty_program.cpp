@@ -63,12 +63,7 @@ PtyProgram::PtyProgram(const std::vector<std::string>& argv, const std::string& 
         for (const char* name : {"LC_ALL", "LC_CTYPE", "COLORTERM", "NO_COLOR"})
             unsetenv(name);
         if (chdir(directory.c_str()) != 0) _exit(126);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
+        exec_or_exit(argv);
     }
     if (pid_ < 0) {
         broken("no pseudo-terminal");

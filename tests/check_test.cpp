@@ -25,32 +25,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// The worked example's answers, as README.md shows them.
-const Lines kExampleAnswers = {"WILDCAT3",
-                               "C:\\MAIL\\WORK",
-                               "C:\\MAIL\\QWK",
-                               "C:\\MAIL\\REP",
-                               "C:\\MAIL\\MAIL.LOG",
-                               "PKZIP -es ! , PKUNZIP -o !",
-                               "N",
-                               "Y",
-                               "N",
-                               "Y",
-                               "THE SYSOP",
-                               "A,Imported from the hub",
-                               "B,Sent from this board",
-                               "",
-                               "",
-                               "",
-                               "",
-                               "",
-                               "",
-                               "",
-                               "",
-                               "",
-                               ""};
-const Lines kExampleConference = {"1", "12", "N", "A", "1"};
-
 // What the program itself writes: in `directory`, onto what is there already.
 void run_writer(const std::string& directory, const std::string& input) {
     const ProgramRun run = run_without_terminal(input + "3\n", directory);
@@ -61,7 +35,8 @@ void run_writer(const std::string& directory, const std::string& input) {
 const std::string& example_file() {
     static const std::string bytes = [] {
         TemporaryDirectory dir;
-        run_writer(dir.path(), create_input(kExampleAnswers) + add_input(kExampleConference));
+        run_writer(dir.path(),
+                   create_input(kWorkedExampleAnswers) + add_input(kWorkedExampleConference));
         return read_bytes(dir.file("KOVA.CFG"));
     }();
     return bytes;
@@ -243,8 +218,8 @@ TEST(Check, SoundFilesHaveNoProblems) {
     // program's: the checker knows the format, not only its own writer.
     std::string by_hand = "; KOVA.CFG File Created By: ZUZIDEZ V1.0\r\n; anything\r\n";
     for (std::size_t k = 0; k < kMainKeys.size(); ++k)
-        by_hand += kMainKeys[k] + kExampleAnswers[k] + "\r\n";
-    by_hand += conference_block(kExampleConference);
+        by_hand += kMainKeys[k] + kWorkedExampleAnswers[k] + "\r\n";
+    by_hand += conference_block(kWorkedExampleConference);
     const Case cases[] = {
         {"the worked example as the program wrote it", kNone, "", {kSummaryClean}, 0},
         {"the same, written by hand",

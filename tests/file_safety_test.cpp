@@ -26,13 +26,6 @@ namespace {
 
 using Answers = std::vector<std::string>;
 
-Answers numbered(const std::string& prefix, int count) {
-    Answers answers;
-    for (int k = 1; k <= count; ++k)
-        answers.push_back(prefix + std::to_string(k));
-    return answers;
-}
-
 // Answers that would start a dialogue if they were taken for menu choices.
 Answers choice_like(int count) {
     Answers answers;

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "test_support.hpp"
 #include "tmux_session.hpp"
 
 namespace {
@@ -43,25 +44,24 @@ std::map<std::string, std::string> capture_screens() {
     };
     capture("menu", menu_shown);
     answer(tmux, "1");
-    for (const char* a : {"WILDCAT3", "C:\\MAIL\\WORK", "C:\\MAIL\\QWK", "C:\\MAIL\\REP",
-                          "C:\\MAIL\\MAIL.LOG", "PKZIP -es ! , PKUNZIP -o !", "N", "Y", "N", "Y"}) {
-        answer(tmux, a);
-    }
+    // Each screen is captured at its last question, before that answer.
+    const std::vector<std::string>& file = kWorkedExampleAnswers;
+    constexpr std::size_t kPrivateName = 10;
+    for (std::size_t k = 0; k < kPrivateName; ++k)
+        answer(tmux, file[k]);
     capture("new-file", [](const VtermScreen& s) { return row_starts(s, 22, "Private name"); });
-    answer(tmux, "THE SYSOP");
-    for (const char* a : {"A,Imported from the hub", "B,Sent from this board", "", "", "", "", "",
-                          "", "", "", ""}) {
-        answer(tmux, a);
-    }
+    for (std::size_t k = kPrivateName; k + 1 < file.size(); ++k)
+        answer(tmux, file[k]);
     capture("tag-screen", [](const VtermScreen& s) { return row_starts(s, 23, "Export tag 6"); });
-    answer(tmux, "");
+    answer(tmux, file.back());
     EXPECT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "2");
-    for (const char* a : {"1", "12", "N", "A"})
-        answer(tmux, a);
+    const std::vector<std::string>& conference = kWorkedExampleConference;
+    for (std::size_t k = 0; k + 1 < conference.size(); ++k)
+        answer(tmux, conference[k]);
     capture("add-conference",
             [](const VtermScreen& s) { return row_starts(s, 4, "Next message number"); });
-    answer(tmux, "1");
+    answer(tmux, conference.back());
     EXPECT_TRUE(tmux.wait_for(menu_shown));
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 0);

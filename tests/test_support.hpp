@@ -18,6 +18,40 @@ inline const std::array<std::string, 23> kMainKeys = {
 inline const std::array<std::string, 5> kConferenceKeys = {
     "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
 
+// The worked example's answers, as README.md shows them: a new file, then a conference.
+inline const std::vector<std::string> kWorkedExampleAnswers = {"WILDCAT3",
+                                                               "C:\\MAIL\\WORK",
+                                                               "C:\\MAIL\\QWK",
+                                                               "C:\\MAIL\\REP",
+                                                               "C:\\MAIL\\MAIL.LOG",
+                                                               "PKZIP -es ! , PKUNZIP -o !",
+                                                               "N",
+                                                               "Y",
+                                                               "N",
+                                                               "Y",
+                                                               "THE SYSOP",
+                                                               "A,Imported from the hub",
+                                                               "B,Sent from this board",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               "",
+                                                               ""};
+inline const std::vector<std::string> kWorkedExampleConference = {"1", "12", "N", "A", "1"};
+
+// `count` answers that tell themselves apart: `prefix` and 1, 2, ...
+inline std::vector<std::string> numbered(const std::string& prefix, int count) {
+    std::vector<std::string> answers;
+    for (int k = 1; k <= count; ++k)
+        answers.push_back(prefix + std::to_string(k));
+    return answers;
+}
+
 // The empty line that opens a block, then its five entries.
 inline std::string conference_block(const std::vector<std::string>& answers) {
     std::string out = "\r\n";

@@ -22,13 +22,6 @@ namespace {
 
 using Answers = std::vector<std::string>;
 
-Answers numbered(const std::string& prefix, int count) {
-    Answers answers;
-    for (int k = 1; k <= count; ++k)
-        answers.push_back(prefix + std::to_string(k));
-    return answers;
-}
-
 const Answers kConference = {"1", "12", "N", "A", "1"};
 const std::string kBlock = conference_block(kConference);
 const std::string kOld = new_file(numbered("old ", 23)) + kBlock;
