@@ -33,6 +33,7 @@ std::optional<std::string> LineReader::next() {
     std::string line;
     bool any = false;      // read anything at all, even the end
     bool on_line = false;  // a byte of this line came, kept or not
+    bool cut = false;      // a NUL came: the answer's text ended there, as C's text does
     while (begin_ < end_ || fill()) {
         any = true;
         while (begin_ < end_) {
@@ -45,7 +46,8 @@ std::optional<std::string> LineReader::next() {
                 return line;
             }
             on_line = true;
-            if (byte != '\r' && line.size() < kLineBound) line.push_back(byte);
+            cut = cut || byte == '\0';
+            if (!cut && byte != '\r' && line.size() < kLineBound) line.push_back(byte);
         }
     }
     if (!any) return std::nullopt;
@@ -57,7 +59,7 @@ bool LineReader::next_text(std::string& text) {
     const char* start = buffer_.data() + begin_;
     const char* stop = buffer_.data() + end_;
     const char* at = start;
-    while (at < stop && *at != '\n' && *at != '\r' && *at != '\x1a')
+    while (at < stop && *at != '\n' && *at != '\r' && *at != '\x1a' && *at != '\0')
         ++at;
     if (at < stop && *at == '\n' && static_cast<std::size_t>(at - start) <= kLineBound) {
         text.assign(start, static_cast<std::size_t>(at - start));

@@ -24,7 +24,8 @@ class LineReader {
 
     // The next line, or nothing once the input has ended. Ctrl-Z (byte 26) ends the
     // input for good; the bytes before it still make a line.
-    // A line comes without its line end and its CR bytes.
+    // A line comes without its line end and its CR bytes. A NUL ends its text: the rest
+    // of the line is read and dropped.
     std::optional<std::string> next();
     // The next line's text alone into `text`; false once the input has ended, `text`
     // left as it was.

@@ -36,6 +36,7 @@ std::vector<std::string> typed_lines(const std::string& input) {
     std::vector<std::string> lines;
     std::string line;
     bool pending = false;
+    bool cut = false;  // a NUL ended the line's text
     for (char c : input) {
         if (c == '\x1a') break;
         pending = true;
@@ -43,7 +44,10 @@ std::vector<std::string> typed_lines(const std::string& input) {
             lines.push_back(line);
             line.clear();
             pending = false;
-        } else if (c != '\r' && line.size() < kLineBound) {
+            cut = false;
+        } else if (c == '\0') {
+            cut = true;
+        } else if (!cut && c != '\r' && line.size() < kLineBound) {
             line += c;
         }
     }

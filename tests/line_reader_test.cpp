@@ -9,6 +9,7 @@
 
 using console::kLineBound;
 using console::LineReader;
+using namespace std::string_literals;
 
 namespace {
 
@@ -32,12 +33,18 @@ struct ChunkedInput {
     }
 };
 
-std::vector<std::string> all_lines(const std::string& input, std::size_t chunk) {
+// Every line, through next() or through next_text(), which copies a plain line at once.
+std::vector<std::string> all_lines(const std::string& input, std::size_t chunk, bool as_text) {
     ChunkedInput in{input, chunk};
     LineReader reader = in.reader();
     std::vector<std::string> lines;
-    while (auto line = reader.next())
-        lines.push_back(*line);
+    if (as_text) {
+        for (std::string line; reader.next_text(line);)
+            lines.push_back(line);
+    } else {
+        while (auto line = reader.next())
+            lines.push_back(*line);
+    }
     return lines;
 }
 
@@ -61,11 +68,25 @@ TEST(LineReader, CutsLinesAsTheLineInputDelivers) {
          "b\n",
          {"a"}},
         {"blanks and 8-bit bytes kept", "  x \xE9\xFF\n", {"  x \xE9\xFF"}},
-        {"NUL bytes kept", std::string("a\0b\n", 4), {std::string("a\0b", 3)}},
+        // As C's stored text ends at a NUL: the rest of its line is read and dropped.
+        {"a NUL ends the answer", "first\na\0b\nnext\n"s, {"first", "a", "next"}},
+        {"a NUL first gives an empty answer", "\0abc\n\n"s, {"", ""}},
+        {"a NUL before a CR LF", "a\r\nb\0c\r\nd\r\n"s, {"a", "b", "d"}},
+        {"a NUL in the last line without LF", "x\nlast\0more"s, {"x", "last"}},
+        {"Ctrl-Z after a NUL still ends the input",
+         "a\0b\x1a"
+         "c\nd\n"s,
+         {"a"}},
+        {"a NUL past the line bound",
+         std::string(kLineBound + 10, 'n') + "\0x\ny\n"s,
+         {std::string(kLineBound, 'n'), "y"}},
     };
     for (const auto& c : cases) {
-        for (std::size_t chunk : {1u, 3u, 4096u}) {
-            EXPECT_EQ(all_lines(c.input, chunk), c.lines) << c.name << ", chunk " << chunk;
+        for (const bool as_text : {false, true}) {
+            for (std::size_t chunk : {1u, 3u, 4096u}) {
+                EXPECT_EQ(all_lines(c.input, chunk, as_text), c.lines)
+                    << c.name << ", chunk " << chunk << (as_text ? ", next_text" : ", next");
+            }
         }
     }
 }
