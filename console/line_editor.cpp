@@ -17,6 +17,12 @@ bool is_word_byte(char c) {
     return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
 }
 
+// A cell's column, counted from the top left; also for a cell scrolled off above the
+// screen, whose count is negative.
+int column_of(int cell) {
+    return (cell % kColumns + kColumns) % kColumns;
+}
+
 }  // namespace
 
 LineEditor::LineEditor(Screen& screen, bool utf8, bool cp437)
@@ -260,8 +266,8 @@ bool LineEditor::take_bell() {
 void LineEditor::end_line() {
     at_ = text_.size();
     draw();
-    const int row = (start_ + drawn_) / kColumns + 1;
-    if (row >= kRows) {
+    const int row = std::clamp(position_of(drawn_).row + 1, 0, kRows);
+    if (row == kRows) {
         screen_.scroll_up();
         start_ -= kColumns;
     }
@@ -270,13 +276,24 @@ void LineEditor::end_line() {
 
 Position LineEditor::position_of(int offset) const {
     const int cell = start_ + offset;
-    return {cell % kColumns, cell / kColumns};
+    const int column = column_of(cell);
+    return {column, (cell - column) / kColumns};
+}
+
+bool LineEditor::on_screen(int offset) const {
+    const int cell = start_ + offset;
+    return cell >= 0 && cell < kCells;
+}
+
+void LineEditor::put(int offset, const Cell& cell) {
+    if (on_screen(offset)) screen_.put(position_of(offset), cell);
 }
 
 const Cell& LineEditor::original(int offset) {
     while (static_cast<int>(under_.size()) <= offset) {
-        const int cell = start_ + static_cast<int>(under_.size());
-        under_.push_back(cell >= 0 ? screen_.cell(cell % kColumns, cell / kColumns) : Cell{});
+        const int k = static_cast<int>(under_.size());
+        const Position p = position_of(k);
+        under_.push_back(on_screen(k) ? screen_.cell(p.column, p.row) : Cell{});
     }
     return under_[static_cast<std::size_t>(offset)];
 }
@@ -290,36 +307,61 @@ void LineEditor::ensure_on_screen(int offset) {
     }
 }
 
+// An answer whose start has scrolled off the top is drawn from the top row again, in its
+// column, once it fits there whole: emptied by Ctrl-U, it shows what is typed next. The
+// cells it covered are restored by now, so what they held is taken afresh.
+void LineEditor::back_to_the_top_row_if_it_fits(int cells) {
+    if (start_ >= 0) return;
+    const int column = column_of(start_);
+    if (column + cells > kCells) return;
+    start_ = column;
+    under_.clear();
+}
+
 void LineEditor::restore_cells() {
-    for (int k = 0; k < drawn_; ++k) {
-        if (start_ + k >= 0) screen_.put(position_of(k), under_[static_cast<std::size_t>(k)]);
-    }
+    for (int k = 0; k < drawn_; ++k)
+        put(k, under_[static_cast<std::size_t>(k)]);
     drawn_ = 0;
+}
+
+// Each unit's first cell from start_, and last the cell after the answer. A wide
+// character does not fit in the last column: it goes to the next row. Scrolling keeps
+// the columns, so the cells hold wherever the start goes by whole rows.
+std::vector<int> LineEditor::lay_out(const std::vector<Unit>& units) const {
+    std::vector<int> at;
+    at.reserve(units.size() + 1);
+    int k = 0;
+    for (const Unit& u : units) {
+        if (u.width == 2 && column_of(start_ + k) == kColumns - 1) ++k;
+        at.push_back(k);
+        k += u.width;
+    }
+    at.push_back(k);
+    return at;
 }
 
 void LineEditor::draw() {
     restore_cells();
-    int k = 0;
-    int cursor = -1;
-    for (const Unit& u : units()) {
-        // A wide character does not fit in the last column: it goes to the next row.
-        if (u.width == 2 && (start_ + k) % kColumns == kColumns - 1) ++k;
-        if (u.begin == at_) cursor = k;
-        ensure_on_screen(k + u.width - 1);
-        Cell cell = u.cell;
+    const std::vector<Unit> u = units();
+    const std::vector<int> at = lay_out(u);
+    const int cursor = at[unit_at_or_after(u, at_)];
+    back_to_the_top_row_if_it_fits(std::max(at.back(), cursor + 1));
+    for (std::size_t n = 0; n < u.size(); ++n) {
+        const int k = at[n];
+        ensure_on_screen(k + u[n].width - 1);
+        Cell cell = u[n].cell;
         cell.attribute = original(k).attribute;
-        if (start_ + k >= 0) screen_.put(position_of(k), cell);
-        if (u.width == 2) {
+        put(k, cell);
+        if (u[n].width == 2) {
             original(k + 1);
-            if (start_ + k + 1 >= 0)
-                screen_.put(position_of(k + 1), {kWideTail, 0, cell.attribute});
+            put(k + 1, {kWideTail, 0, cell.attribute});
         }
-        k += u.width;
     }
-    drawn_ = k;
-    if (cursor < 0) cursor = k;
+    drawn_ = at.back();
     ensure_on_screen(cursor);
-    screen_.place_cursor(start_ + cursor >= 0 ? position_of(cursor) : Position{0, 0});
+    // Where the insertion point has scrolled off above, the cursor waits on the first
+    // cell, where the answer shows from.
+    screen_.place_cursor(on_screen(cursor) ? position_of(cursor) : Position{0, 0});
 }
 
 }  // namespace console

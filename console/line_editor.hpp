@@ -57,12 +57,16 @@ class LineEditor {
     void history_forward();
     void end_line();
 
-    // Drawing into the model.
+    // Drawing into the model; offsets are cells from start_.
     void draw();
+    std::vector<int> lay_out(const std::vector<Unit>& units) const;
+    void back_to_the_top_row_if_it_fits(int cells);
     void restore_cells();
     const Cell& original(int offset);
     void ensure_on_screen(int offset);
     Position position_of(int offset) const;
+    bool on_screen(int offset) const;
+    void put(int offset, const Cell& cell);  // nothing where the cell is off the screen
 
     Screen& screen_;
     bool utf8_;
@@ -72,7 +76,9 @@ class LineEditor {
     bool overwrite_ = false;
     bool bell_ = false;
 
-    int start_ = 0;            // the first cell of the answer, in cells from the top left
+    // The first cell of the answer, in cells from the top left: below 0 once a long
+    // answer has scrolled its start off the screen.
+    int start_ = 0;
     std::vector<Cell> under_;  // what the cells the answer covers held before it
     int drawn_ = 0;            // cells the answer covers now, from start_
 

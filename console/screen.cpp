@@ -6,6 +6,10 @@
 
 namespace console {
 
+void CellGrid::set_cursor(Position p) {
+    cursor_ = {std::clamp(p.column, 0, kColumns - 1), std::clamp(p.row, 0, kRows - 1)};
+}
+
 void CellGrid::fill_row(int row, Cell c) {
     std::fill_n(cells_.begin() + index(0, row), kColumns, c);
 }

@@ -57,13 +57,18 @@ struct Position {
     friend bool operator==(const Position&, const Position&) = default;
 };
 
+constexpr bool on_screen(Position p) {
+    return p.column >= 0 && p.column < kColumns && p.row >= 0 && p.row < kRows;
+}
+
 // Cells and a cursor.
 class CellGrid {
   public:
     const Cell& at(int column, int row) const { return cells_[index(column, row)]; }
     Cell& at(int column, int row) { return cells_[index(column, row)]; }
     Position cursor() const { return cursor_; }
-    void set_cursor(Position p) { cursor_ = p; }
+    // Kept on the grid, the nearest cell to a place outside it: every write lands there.
+    void set_cursor(Position p);
     void fill(Cell c);
     void fill_row(int row, Cell c);
     void copy_row(int row, const CellGrid& from);
@@ -97,8 +102,10 @@ class Screen {
     // rows with a new stamp need looking at.
     std::uint64_t row_stamp(int row) const { return stamps_[static_cast<std::size_t>(row)]; }
 
-    // For the line editor, which draws the answer being typed cell by cell.
+    // For the line editor, which draws the answer being typed cell by cell. A cell put
+    // outside the screen is dropped; a cursor placed outside it stands on its nearest cell.
     void put(Position at, const Cell& cell) {
+        if (!on_screen(at)) return;
         grid_.at(at.column, at.row) = cell;
         touch(at.row);
     }

@@ -3,6 +3,7 @@
 // the screen model while they are typed.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,17 @@
 #include "emulated_terminal.hpp"
 #include "model_on_screen.hpp"
 
+using console::Position;
 using console::Screen;
 using console::TerminalSession;
+using namespace std::string_literals;
+
+// Failures name a place as column,row from 0.
+namespace console {
+inline void PrintTo(const Position& p, std::ostream* out) {
+    *out << p.column << "," << p.row;
+}
+}  // namespace console
 
 namespace {
 
@@ -122,6 +132,8 @@ const KeysCase kKeysCases[] = {
      ""},
     {"pasted control bytes are dropped", {"\x1b[200~a\tb\x7f\x1b[Dc\x1b[201~\r"}, {"abc"}, ""},
     {"a pasted CR LF split between reads", {"\x1b[200~x\r", "\ny\x1b[201~\r"}, {"x", "y"}, ""},
+    {"a typed NUL (Ctrl-@) is ignored", {"a\0b\r"s}, {"ab"}, "? ab"},
+    {"a pasted NUL is dropped", {"\x1b[200~a\0b\x1b[201~\r"s}, {"ab"}, "? ab"},
     {"Backspace over a wide character", {"x\xE6\x9D\xB1\x7fZ\r"}, {"xZ"}, "? xZ"},
     {"Left, then Delete over a wide character",
      {"x\xE6\x9D\xB1Z\x1b[D\x1b[D\x1b[3~\r"},
@@ -214,6 +226,80 @@ TEST(LineEditor, WrapsAtOnceAndScrollsAtTheLastRow) {
     EXPECT_EQ(at.terminal.shown().row_text(22), std::string(39, ' ') + "? " + std::string(39, 'w'));
     EXPECT_EQ(at.terminal.shown().row_text(24), std::string(45, 'x'));
     EXPECT_EQ(at.screen.cursor(), (console::Position{45, 24}));
+}
+
+// An answer longer than the screen scrolls its start off the top; the cursor and every
+// cell drawn stay on the screen, and the terminal shows them. After each line the next
+// prompt is written where the line left the cursor, as a dialogue writes it.
+TEST(LineEditor, AnAnswerLongerThanTheScreenKeepsItsCursorOnIt) {
+    const std::string x(80, 'x');
+    const std::string x3000(3000, 'x');
+    std::string wide;
+    for (int k = 0; k < 1365; ++k)
+        wide += "\xE6\x9D\xB1";
+    struct Row {
+        int row;
+        std::string text;
+    };
+    const struct {
+        const char* name;
+        std::string keys;
+        std::vector<std::string> lines;
+        Position cursor;        // the model's, once the keys are all taken
+        std::vector<Row> rows;  // as the terminal shows them then
+    } cases[] = {
+        // The answer from column 3 scrolls 13 rows; Enter on the bottom row one more.
+        {"3,000 bytes, Enter",
+         x3000 + "\rok\r",
+         {x3000, "ok"},
+         {6, 24},
+         {{0, x}, {22, x.substr(0, 42)}, {23, "next? ok"}, {24, "next?"}}},
+        // Emptied, the answer fits again: it is drawn from the top row, in its column.
+        {"3,000 bytes, Ctrl-U, Enter",
+         x3000 + "\x15\rok\r",
+         {"", "ok"},
+         {6, 2},
+         {{0, ""}, {1, "next? ok"}, {2, "next?"}, {24, ""}}},
+        {"3,000 bytes, Home, text, Ctrl-K, Enter",
+         x3000 + "\x01" + "ab\x0b\rok\r",
+         {"ab", "ok"},
+         {6, 2},
+         {{0, "  ab"}, {1, "next? ok"}, {2, "next?"}}},
+        {"3,000 bytes, 1,002 Backspaces (still too long), Enter",
+         x3000 + std::string(1002, '\x7f') + "\rok\r",
+         {std::string(1998, 'x'), "ok"},
+         {6, 14},
+         {{0, x}, {11, x}, {12, ""}, {13, "next? ok"}, {14, "next?"}}},
+        {"3,000 bytes, 1,003 Backspaces (it fits), Enter",
+         x3000 + std::string(1003, '\x7f') + "\rok\r",
+         {std::string(1997, 'x'), "ok"},
+         {6, 24},
+         {{0, x}, {22, x.substr(0, 79)}, {23, "next? ok"}, {24, "next?"}}},
+        // The insertion point is above the screen: the cursor waits on its first cell.
+        {"3,000 bytes, Home", x3000 + "\x01", {}, {0, 0}, {{0, x}, {24, x.substr(0, 42)}}},
+        {"1,365 wide characters, Ctrl-U, Enter",
+         wide + "\x15\rok\r",
+         {"", "ok"},
+         {6, 2},
+         {{0, ""}, {1, "next? ok"}}},
+        {"1,365 wide characters, Enter", wide + "\r", {wide}, {6, 24}, {{24, "next?"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtAPrompt at;
+        at.terminal.type(c.keys);
+        std::vector<std::string> lines;
+        std::string line;
+        while (at.session.read_line(line) == TerminalSession::LineEnd::line) {
+            lines.push_back(line);
+            at.screen.write("next? ");
+        }
+        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(at.screen.cursor(), c.cursor);
+        EXPECT_EQ(at.shown_differently(), "");
+        for (const Row& r : c.rows)
+            EXPECT_EQ(at.terminal.shown().row_text(r.row), r.text) << "row " << r.row + 1;
+    }
 }
 
 TEST(LineEditor, ANewSizeRepaintsTheAnswerAndTheSameSizeSendsNothing) {

@@ -1,9 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "console/screen.hpp"
 
 using console::Position;
 using console::Screen;
+
+// Failures name a place as column,row from 0.
+namespace console {
+inline void PrintTo(const Position& p, std::ostream* out) {
+    *out << p.column << "," << p.row;
+}
+}  // namespace console
 
 namespace {
 
@@ -108,6 +117,39 @@ TEST(Screen, ScrollsBelowTheLastRowWithABlankRowInTheCurrentAttribute) {
     s.write("!");  // the last cell: wraps, so scrolls
     EXPECT_EQ(s.cell(79, 23).glyph, U'!');
     EXPECT_EQ(s.cursor(), (Position{0, 24}));
+}
+
+// The line editor places the cursor and cells itself: a place outside the screen never
+// reaches outside the cells, and the writing after it stays on the screen.
+TEST(Screen, PlacesOutsideTheScreenStayOnIt) {
+    const struct {
+        Position at;
+        Position cursor;   // where place_cursor leaves it
+        Position written;  // where a glyph written then lands (the last cell scrolls)
+    } cases[] = {
+        {{0, 0}, {0, 0}, {0, 0}},         {{12, 7}, {12, 7}, {12, 7}},
+        {{79, 24}, {79, 24}, {79, 23}},   {{0, -11}, {0, 0}, {0, 0}},
+        {{-1, 3}, {0, 3}, {0, 3}},        {{80, 3}, {79, 3}, {79, 3}},
+        {{5, 25}, {5, 24}, {5, 24}},      {{-900, -900}, {0, 0}, {0, 0}},
+        {{900, 900}, {79, 24}, {79, 23}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.at.column << "," << c.at.row);
+        Screen s;
+        s.clear();
+        s.place_cursor(c.at);
+        EXPECT_EQ(s.cursor(), c.cursor);
+        s.write("a");
+        EXPECT_EQ(s.cell(c.written.column, c.written.row).glyph, U'a');
+        // A cell put outside the screen is dropped; one inside lands.
+        s.put(c.at, console::Cell{U'Z', 0, 0x1F, false});
+        int zs = 0;
+        for (int row = 0; row < console::kRows; ++row) {
+            for (int column = 0; column < console::kColumns; ++column)
+                zs += s.cell(column, row).glyph == U'Z';
+        }
+        EXPECT_EQ(zs, c.at == c.cursor ? 1 : 0);
+    }
 }
 
 TEST(Screen, StandardOutputKeepsTheCellsAttributeAndSendsLfAsCrLf) {

@@ -52,7 +52,7 @@ TEST(EditorInTmux, EditingKeysEditAndNeverReachTheFile) {
         {{{"12", {"Left", "Left"}}, {"3", {}}}, "312"},
         {{{"bc", {"Home"}},
           {"a", {"End"}},
-          {"d", {"F1", "F5", "F12", "PPage", "NPage", "Tab", "M-x", "Up", "Down"}}},
+          {"d", {"F1", "F5", "F12", "PPage", "NPage", "Tab", "M-x", "Up", "Down", "C-@"}}},
          "abcd"},
         {{{"xyz", {"Left", "Left", "DC", "IC"}}, {"Q", {"IC", "C-a"}}, {">", {"C-e"}}}, ">xQ"},
         {{{"ab", {"C-h"}}, {"c", {"BSpace"}}, {"d", {"Escape"}, ""}, {"N", {}}}, "N"},
@@ -100,6 +100,33 @@ TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
         finish(tmux);
         EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
     }
+}
+
+// 3,000 bytes scroll the answer's start off the top; Ctrl-U empties it, so it is drawn
+// again from the top row, in its column, and Enter asks the next question below it.
+TEST(EditorInTmux, AnAnswerLongerThanTheScreenEmptiedByCtrlU) {
+    TmuxSession tmux(program(), terminal_environment());
+    start_adding(tmux);
+    tmux.type(std::string(3000, 'x'));
+    // From column 37, 13 rows scroll: the answer ends on the bottom row at column 76.
+    ASSERT_TRUE(tmux.wait_for_row(24, std::string(76, 'x'))) << tmux.screen_text();
+    tmux.key("C-u");
+    ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
+        for (int row = 0; row < 25; ++row) {
+            if (!s.row_text(row).empty()) return false;
+        }
+        return true;
+    })) << tmux.screen_text();
+    EXPECT_EQ(tmux.cursor_row(), 0);
+    EXPECT_EQ(tmux.cursor_column(), 36);
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number?")) << tmux.screen_text();
+    EXPECT_EQ(tmux.cursor_row(), 1);
+    EXPECT_EQ(tmux.cursor_column(), 36);
+    tmux.type("12\rN\rA\r1\r");
+    finish(tmux);
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
+              conference_block({"", "12", "N", "A", "1"}));
 }
 
 // Answers typed ahead or pasted in one go show after their own prompts, as if they had
