@@ -180,11 +180,12 @@ std::optional<TerminalSession::LineEnd> TerminalSession::take_keys(std::string& 
             break;
         }
         if (outcome == LineEditor::Outcome::last_line) ended_ = true;
-        // A CR LF is one line end, not two.
+        // A CR LF is one line end, not two, wherever the reads cut it: a paste the
+        // terminal does not mark (the Linux console's) comes in reads of its own size.
         if (text[0] == '\r') {
             if (at < pending_.size()) {
                 if (pending_[at] == '\n') ++at;
-            } else if (in_paste_) {
+            } else {
                 drop_line_feed_ = true;
             }
         }

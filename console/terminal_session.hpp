@@ -56,7 +56,7 @@ class TerminalSession {
     std::string pending_;            // keys read but not yet taken
     bool pending_complete_ = false;  // nothing more came after them
     bool in_paste_ = false;
-    bool drop_line_feed_ = false;  // a pasted CR was the last byte read: an LF may follow
+    bool drop_line_feed_ = false;  // a CR that ended a line was the last byte read
     bool ended_ = false;
 };
 

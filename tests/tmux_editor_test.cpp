@@ -102,6 +102,21 @@ TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
     }
 }
 
+// The Linux console marks no paste, so its line ends are told from Enter by their bytes
+// alone: a CR LF is one line end though the CR ends one read and the LF begins the next,
+// as a terminal's input queue of 4,095 bytes cuts this paste.
+TEST(EditorInTmux, AnUnmarkedPasteCutBetweenTwoReadsKeepsItsLines) {
+    TmuxSession tmux(program(), terminal_environment());
+    start_adding(tmux);
+    const std::vector<std::string> answers = {std::string(4094, 'a'), "12", "N", "A", "1"};
+    std::string typed;
+    for (const std::string& answer : answers)
+        typed += answer + "\r\n";
+    tmux.type(typed);
+    finish(tmux);
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
+}
+
 // 3,000 bytes scroll the answer's start off the top; Ctrl-U empties it, so it is drawn
 // again from the top row, in its column, and Enter asks the next question below it.
 TEST(EditorInTmux, AnAnswerLongerThanTheScreenEmptiedByCtrlU) {
