@@ -128,6 +128,7 @@ int menu_loop() {
         i = read_line(str) ? choice_of(str) : 3;
         console::clrscr();
         dispatch();
+        console::drop_rest_of_paste();
     } while (i != 3);
     sync_deferred_writes();
     console::finish();

@@ -41,6 +41,9 @@ class Session {
     void show();
     void show_before_waiting();
     void finish();
+    void drop_rest_of_paste() {
+        if (keys_) terminal_->drop_rest_of_paste();
+    }
     bool painting() const { return terminal_ && terminal_->painting(); }
     bool input_is_terminal() const { return keys_; }
     // Keys typed at the terminal are edited first: the line is never there before it ends.
@@ -240,6 +243,9 @@ void show_before_waiting() {
 }
 void finish() {
     session().finish();
+}
+void drop_rest_of_paste() {
+    session().drop_rest_of_paste();
 }
 bool painting() {
     return session().painting();

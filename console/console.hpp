@@ -36,6 +36,11 @@ void show();
 // so a paste of many answers still ends in one screen.
 void show_before_waiting();
 
+// Drops what is left of a paste in progress at the terminal, up to its end mark, with a
+// bell if that was text: once a dialogue has ended, so a paste answers the questions of
+// the dialogue it began in and chooses nothing from the menu. Nothing without a terminal.
+void drop_rest_of_paste();
+
 // Whether the screen is painted on a terminal (else the model runs unseen).
 bool painting();
 // Whether the lines come from the operator at the terminal (else from a file or pipe).

@@ -1,6 +1,7 @@
 #include "terminal_session.hpp"
 
 #include <array>
+#include <utility>
 
 #include "escapes.hpp"
 #include "utf8.hpp"
@@ -53,7 +54,7 @@ void TerminalSession::refresh() {
         paste_mode_on_ = true;
     }
     bytes += painter_.update(screen_);
-    if (editor_.take_bell()) bytes += escape::kBell;
+    bytes += bells();
     if (!bytes.empty() && !port_.write(bytes)) {
         painting_ = false;  // the terminal is gone; the file still gets every answer
         port_.set_farewell({});
@@ -67,11 +68,19 @@ void TerminalSession::refresh() {
     }
 }
 
+// One bell for whatever rang since the last paint: a full line, a paste's rest dropped.
+std::string TerminalSession::bells() {
+    const bool line_full = editor_.take_bell();
+    const bool paste_dropped = std::exchange(paste_bell_, false);
+    return line_full || paste_dropped ? std::string(1, escape::kBell) : std::string();
+}
+
 void TerminalSession::finish() {
     if (!painting_) return;
     port_.take_events();
     painter_.leave_black_to_the_terminal();
     std::string bytes = painter_.update(screen_);
+    bytes += bells();
     bytes += farewell();
     paste_mode_on_ = false;
     port_.set_farewell({});
@@ -142,17 +151,55 @@ std::size_t TerminalSession::text_to_take(std::string_view run, bool complete) c
     return run.size();
 }
 
+// The LF right after a CR that ended a line belongs to that line end.
+bool TerminalSession::line_feed_of_return(std::string_view rest) {
+    if (!drop_line_feed_) return false;
+    drop_line_feed_ = false;
+    return rest[0] == '\n';
+}
+
+// A paste answers the dialogue it began in: what is left of it when the dialogue ends
+// would otherwise choose from the menu.
+void TerminalSession::drop_rest_of_paste() {
+    if (!in_paste_) return;
+    dropping_paste_ = true;
+    paste_text_dropped_ = false;
+    pending_.erase(0, drop_paste(pending_));
+    if (pending_.empty()) pending_complete_ = false;
+}
+
+// Drops the paste's keys from the front of `keys`, up to and with its end mark; stops
+// short of a sequence still on its way. Returns the bytes dropped.
+std::size_t TerminalSession::drop_paste(std::string_view keys) {
+    std::size_t at = 0;
+    while (at < keys.size() && dropping_paste_) {
+        const KeyPress press = next_key(keys.substr(at), pending_complete_);
+        if (press.length == 0) break;
+        at += press.length;
+        if (press.key == Key::paste_end) {
+            dropping_paste_ = false;
+            in_paste_ = false;
+        } else if ((press.key == Key::text || press.key == Key::enter) && !paste_text_dropped_) {
+            paste_text_dropped_ = true;
+            paste_bell_ = true;
+        }
+    }
+    return at;
+}
+
 std::optional<TerminalSession::LineEnd> TerminalSession::take_keys(std::string& line) {
     std::size_t at = 0;
     std::optional<LineEnd> end;
     while (at < pending_.size() && !end) {
         const std::string_view rest = std::string_view(pending_).substr(at);
-        if (drop_line_feed_) {
-            drop_line_feed_ = false;
-            if (rest[0] == '\n') {
-                ++at;
-                continue;
-            }
+        if (line_feed_of_return(rest)) {
+            ++at;
+            continue;
+        }
+        if (dropping_paste_) {
+            at += drop_paste(rest);
+            if (dropping_paste_) break;  // its end mark is still to come
+            continue;
         }
         KeyPress press = next_key(rest, pending_complete_);
         if (press.key == Key::text)

@@ -37,11 +37,18 @@ class TerminalSession {
     // For input from a file or pipe: paints, waits for input, reads what there is.
     TerminalPort::Read read_input(char* buffer, std::size_t size);
 
+    // Drops the unread rest of a paste now in progress: the keys pending up to its end
+    // mark, and those that come later until the mark does. The bell rings if text was
+    // dropped. Keys after the mark, and keys that are no paste, are kept.
+    void drop_rest_of_paste();
+
   private:
     bool fill_keys(bool complete_wanted);
     std::optional<LineEnd> take_keys(std::string& line);
+    bool line_feed_of_return(std::string_view rest);
+    std::size_t drop_paste(std::string_view keys);
     std::size_t text_to_take(std::string_view run, bool complete) const;
-    void drop_line_feed_after_return(bool was_return);
+    std::string bells();
     std::string farewell() const;
 
     Screen& screen_;
@@ -56,6 +63,9 @@ class TerminalSession {
     std::string pending_;            // keys read but not yet taken
     bool pending_complete_ = false;  // nothing more came after them
     bool in_paste_ = false;
+    bool dropping_paste_ = false;  // the rest of a paste goes, up to its end mark
+    bool paste_text_dropped_ = false;
+    bool paste_bell_ = false;      // to ring at the next paint
     bool drop_line_feed_ = false;  // a CR that ended a line was the last byte read
     bool ended_ = false;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,6 +37,7 @@ class WatchedTerminal final : public console::TerminalPort {
 
     EmulatedTerminal terminal;
     std::vector<Wait> waits;
+    std::string file_at_the_end;
 };
 
 // The program from its menu to its end on `terminal`, in a directory of its own.
@@ -51,6 +53,7 @@ void run_menu(WatchedTerminal& terminal) {
     profile.colours = console::Colours::ansi16;
     console::start_on_terminal(terminal, profile);
     zuzidez::menu_loop();
+    terminal.file_at_the_end = read_bytes("KOVA.CFG");
     // The session goes before its terminal does.
     console::start_unattended([](char*, std::size_t) -> std::ptrdiff_t { return 0; });
     std::filesystem::current_path(was);
@@ -95,6 +98,70 @@ TEST(DialogueAtATerminal, APasteOfTheAnswersPaintsOneScreen) {
     ASSERT_EQ(t.waits.size(), 3u);
     EXPECT_EQ(t.waits[2].writes - t.waits[1].writes, 1);
     EXPECT_EQ(t.waits[2].file, conference_block(kAnswers));
+}
+
+// A paste answers the prompt it began at and the later questions of its dialogue; what
+// is left of it then is dropped with a bell, so it never chooses from the menu. Keys typed
+// by hand, ahead or after the paste, are kept: here a second conference, then choice 3.
+TEST(DialogueAtATerminal, APastePastTheLastQuestionChoosesNothingFromTheMenu) {
+    const std::vector<std::string> by_hand = {"7", "70", "Y", "B", "700"};
+    std::string typed = "2\r";
+    for (const std::string& answer : by_hand)
+        typed += answer + "\r";
+    typed += "3\r";
+    const std::string start = "\x1b[200~";
+    const std::string end = "\x1b[201~";
+    const std::string answers = lines_of(kAnswers);
+    const std::string both_blocks = conference_block(kAnswers) + conference_block(by_hand);
+    const struct {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string file;
+        int bells;
+    } cases[] = {
+        {"begun at the first question",
+         {"2\r", start + answers + "1\nWILDCAT3\n" + end, typed},
+         both_blocks,
+         1},
+        {"begun at the menu: its first line is the choice",
+         {start + "2\n" + answers + "1\nWILDCAT3\n" + end, typed},
+         both_blocks,
+         1},
+        {"begun at the menu, choosing no entry",
+         {start + "x\n2\n1\n" + end, typed},
+         conference_block(by_hand),
+         1},
+        {"its rest still on its way, the end mark cut",
+         {"2\r", start + answers + "1\nWILD", "CAT3\n\x1b[2", "01~" + typed},
+         both_blocks,
+         1},
+        {"typed on at once after its end",
+         {"2\r", start + answers + "1\n" + end + typed},
+         both_blocks,
+         1},
+        {"ending with the dialogue, in CR LF: nothing dropped, no bell",
+         {"2\r", start + "1\r\n12\r\nN\r\nA\r\n1\r\n" + end, typed},
+         both_blocks,
+         0},
+        {"ending with its last answer's CR, the LF in the next read",
+         {"2\r", start + "1\r\n12\r\nN\r\nA\r\n1\r", "\n" + end, typed},
+         both_blocks,
+         0},
+        {"not a paste: keys typed ahead choose from the menu",
+         {"2\r" + answers + typed},
+         both_blocks,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedTerminal t;
+        for (const std::string& read : c.reads)
+            t.terminal.type(read);
+        run_menu(t);
+        EXPECT_EQ(t.file_at_the_end, c.file);
+        const std::string& written = t.terminal.written();
+        EXPECT_EQ(std::count(written.begin(), written.end(), '\a'), c.bells);
+    }
 }
 
 }  // namespace

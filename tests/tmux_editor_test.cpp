@@ -117,6 +117,17 @@ TEST(EditorInTmux, AnUnmarkedPasteCutBetweenTwoReadsKeepsItsLines) {
     EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
 }
 
+// A paste answers its dialogue's questions; the lines left of it then are dropped, the
+// menu stays on the screen and the typed choice is taken.
+TEST(EditorInTmux, APastePastTheLastQuestionChoosesNothingFromTheMenu) {
+    TmuxSession tmux(program(), terminal_environment());
+    start_adding(tmux);
+    tmux.paste("1\n12\nN\nA\n100\n1\nWILDCAT3\n");
+    finish(tmux);
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
+              conference_block({"1", "12", "N", "A", "100"}));
+}
+
 // 3,000 bytes scroll the answer's start off the top; Ctrl-U empties it, so it is drawn
 // again from the top row, in its column, and Enter asks the next question below it.
 TEST(EditorInTmux, AnAnswerLongerThanTheScreenEmptiedByCtrlU) {
