@@ -29,20 +29,21 @@ std::span<const Question> conference_questions() {
 }
 
 int add() {
+    const Dialogue dialogue{"add-conference", kConferenceQuestions.size()};
     console::clrscr();
+    if (skipped_after_a_failure(dialogue)) return 1;
+    begin_dialogue(dialogue);
     ConfigFile file(ConfigFile::Mode::append, show_waiting_notice);
     if (!file.is_open()) {
-        refuse_dialogue(file, kConferenceQuestions.size());
+        refuse_dialogue(dialogue, file);
         return 1;
     }
     if (file.waited()) console::clrscr();  // the notice goes with the wait
     console::textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block
-    // At a terminal that line is on disk before the first question, so a full disk shows
-    // before anything is typed; it is no entry, so the file never ends in part of one.
-    Asked asked{written_before_waiting(file)};
+    Asked asked;
     ask(conference_questions(), file, asked);
-    finish_dialogue(file, asked);
+    finish_dialogue(dialogue, file, asked);
     return 1;
 }
 

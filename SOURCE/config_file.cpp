@@ -1,14 +1,21 @@
 #include "config_file.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <ctime>
 #include <string>
+
+#include "console/terminal.hpp"
+#include "undo_at_ending.hpp"
 
 namespace zuzidez {
 namespace {
@@ -23,15 +30,20 @@ class Descriptor {
     Descriptor(const Descriptor&) = delete;
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
-    bool close() {
+    int release() {
         const int fd = fd_;
         fd_ = -1;
-        return ::close(fd) == 0;
+        return fd;
     }
 
   private:
     int fd_;
 };
+
+void close_descriptor(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
 
 // Some files take bytes but cannot be brought to disk: EINVAL says there is nothing to
 // sync, EROFS that the bytes went to a device that keeps none.
@@ -39,9 +51,9 @@ bool sync_descriptor(int fd) {
     return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
 }
 
-// A new file's name lives in the directory: it is durable only once that is synced too.
-bool sync_directory(int& error) {
-    const int dir = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// A new name lives in its directory: it is durable only once that is synced too.
+bool sync_directory(const std::string& directory, int& error) {
+    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
         error = errno;
         return false;
@@ -79,48 +91,114 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The copy is made under a name of its own and takes KOVA.BAK's name only once it is
-// whole and on disk, so a failure leaves an older KOVA.BAK as it was, and a KOVA.BAK
-// that is a symbolic link is replaced, never followed.
-bool write_backup(int source, mode_t mode, int& error) {
-    std::string name = std::string(kBackupFileName) + ".XXXXXX";
-    Descriptor copy(mkostemp(name.data(), O_CLOEXEC));
-    if (copy.get() < 0) {
-        error = errno;
-        return false;
-    }
-    // The old file's permissions: a configuration kept private stays private.
-    const bool written = ::fchmod(copy.get(), mode & 0777) == 0 && copy_bytes(source, copy.get()) &&
-                         ::fsync(copy.get()) == 0 && copy.close() &&
-                         std::rename(name.c_str(), kBackupFileName) == 0;
-    if (!written) {
-        error = errno;
-        ::unlink(name.c_str());
-        return false;
-    }
-    return sync_directory(error);
+bool names_file(const std::string& path, int fd) {
+    struct stat named {};
+    struct stat held {};
+    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && same_file(named, held);
 }
 
-// KOVA.BAK gets the bytes of `config`, which is open for writing only: they are read
-// through the name, from the same file.
-bool keep_backup(const struct stat& config, int& error) {
-    Descriptor source(::open(kConfigFileName, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat status {};
-    if (source.get() < 0 || ::fstat(source.get(), &status) != 0) {
-        error = errno;
-        return false;
-    }
-    if (!same_file(status, config)) {
-        error = ESTALE;  // another program put a new file in its place meanwhile
-        return false;
-    }
-    return write_backup(source.get(), config.st_mode, error);
+std::string directory_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The descriptor of the file a script's dialogues wrote last, kept open for the one sync
-// at the end of the run. An appended file stays locked from one dialogue to the next, so
-// the next finds it ready without opening it again, until the program has to wait for
-// its input (let_others_write).
+std::string base_of(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a name stands for once its symbolic links are followed, so the new file is
+// made beside that one and the link stays a link. It need not exist.
+std::string followed(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        struct stat status {};
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::array<char, PATH_MAX> target;
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+        std::string next(target.data(), static_cast<std::size_t>(n));
+        if (next[0] != '/' && path.find('/') != std::string::npos)
+            next = directory_of(path) + "/" + next;
+        path = std::move(next);
+    }
+    return path;
+}
+
+constexpr std::size_t kOwnSuffixLength = 6;
+constexpr std::string_view kOwnSuffixLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+std::string own_name(const std::string& directory, const std::string& base) {
+    std::array<unsigned char, kOwnSuffixLength> random{};
+    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
+        // Few systems lack it; the name is tried, and another taken if it exists.
+        for (std::size_t k = 0; k < random.size(); ++k)
+            random[k] = static_cast<unsigned char>(::getpid() * 31 + k * 17 + std::clock());
+    }
+    std::string name = directory + "/" + base + std::string(kOwnFileInfix);
+    for (const unsigned char r : random)
+        name += kOwnSuffixLetters[r % kOwnSuffixLetters.size()];
+    return name;
+}
+
+bool is_own_name(std::string_view name, std::string_view base) {
+    const std::string prefix = std::string(base) + std::string(kOwnFileInfix);
+    if (name.size() != prefix.size() + kOwnSuffixLength || !name.starts_with(prefix)) return false;
+    return name.substr(prefix.size()).find_first_not_of(kOwnSuffixLetters) == std::string::npos;
+}
+
+// One of the program's own files, new and locked: a killed run's are told from those of
+// a run still going by the lock. A run removing leftovers may take it before it is
+// locked here; it is then gone, and another name is tried.
+int create_own_file(const std::string& directory, const std::string& base, mode_t mode,
+                    std::string& path) {
+    for (;;) {
+        path = own_name(directory, base);
+        Descriptor fd(
+            ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        if (fd.get() < 0) {
+            if (errno == EEXIST) continue;
+            return -1;
+        }
+        struct stat status {};
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &status) == 0 &&
+            status.st_nlink > 0)
+            return fd.release();
+    }
+}
+
+// The old file under a second name of the program's own: KOVA.BAK at no cost in bytes.
+bool link_own_name(const std::string& target, const std::string& base, std::string& path) {
+    for (;;) {
+        path = own_name(".", base);
+        if (::link(target.c_str(), path.c_str()) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+}
+
+// The owner and group of `old`, or as much of them as the process may set; where the
+// group cannot be kept its members lose their access, so no one reads the copy who
+// could not read the file.
+mode_t take_owner(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0 ||
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0)
+        return old.st_mode & 07777;
+    return old.st_mode & 07707;
+}
+
+// A removal the ending signals must not see half done.
+void remove_own_file(undo::Slot slot, const std::string& path, int& fd, int named_fd) {
+    console::terminal::SignalBlock block;
+    if (!path.empty() && names_file(path, named_fd)) ::unlink(path.c_str());
+    undo::forget(slot);
+    if (fd >= 0 && fd != named_fd) close_descriptor(fd);
+}
+
+// The descriptor of the file a script's dialogues appended to last, kept open for the one
+// sync at the end of the run. It stays locked from one dialogue to the next, so the next
+// finds it ready without opening it again, until the program has to wait for its input
+// (let_others_write).
 struct PendingSync {
     int fd = -1;
     dev_t device = 0;
@@ -133,7 +211,7 @@ PendingSync g_pending;
 // `fd` now holds what the dialogues wrote: one kept before is closed, and brought to disk
 // first unless it is the same file, which the sync through `fd` covers.
 void keep_for_sync_at_exit(int fd, dev_t device, ino_t inode) {
-    if (g_pending.fd >= 0) {
+    if (g_pending.fd >= 0 && g_pending.fd != fd) {
         const bool same = g_pending.device == device && g_pending.inode == inode;
         if (!same && !sync_descriptor(g_pending.fd) && g_pending.error == 0)
             g_pending.error = errno;
@@ -145,53 +223,167 @@ void keep_for_sync_at_exit(int fd, dev_t device, ino_t inode) {
     g_pending.locked = true;  // a dialogue's descriptor holds its lock
 }
 
+void remove_leftovers_in(const std::string& directory, const std::string& base) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!is_own_name(entry->d_name, base)) continue;
+        const std::string path = directory + "/" + entry->d_name;
+        Descriptor fd(
+            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+        struct stat status {};
+        if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a running copy's
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) == 0 && same_file(named, status)) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+}
+
 }  // namespace
 
 ConfigFile::ConfigFile(Mode mode, const std::function<void()>& waiting)
     : appends_(mode == Mode::append) {
-    if (appends_ && take_held_file()) return;
-    // Our own lock on it would keep the open below waiting for ever.
-    let_others_write();
-    // Without O_NONBLOCK a FIFO without a reader would hold the open for ever.
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK |
-                      (mode == Mode::append ? O_APPEND : 0);
-    fd_ = ::open(kConfigFileName, flags, 0666);
-    if (fd_ < 0) {
-        refuse(Refusal::open, errno);
+    const bool opened = appends_ ? open_for_appending(waiting) : open_for_replacing(waiting);
+    if (opened) {
+        state_ = State::open;
         return;
     }
-    if (!prepare(mode, waiting)) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    const int error = error_;
+    abandon();
+    error_ = error;
+    state_ = State::refused;
 }
 
 ConfigFile::~ConfigFile() {
-    close();
+    abandon();
 }
 
-bool ConfigFile::prepare(Mode mode, const std::function<void()>& waiting) {
-    if (!lock(waiting)) return refuse(Refusal::open, errno);
+bool ConfigFile::open_locked(int flags, const std::function<void()>& waiting) {
+    for (;;) {
+        fd_ = ::open(kConfigFileName, flags, 0666);
+        if (fd_ < 0) return false;
+        if (!lock(waiting)) return false;
+        // The program that held the lock may have put a new file in the old one's place:
+        // that one is the file to write.
+        if (names_file(kConfigFileName, fd_)) return true;
+        close_descriptor(fd_);
+    }
+}
+
+bool ConfigFile::lock(const std::function<void()>& waiting) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    // A file system that keeps no locks is written unguarded, as it always was.
+    if (errno != EWOULDBLOCK) return true;
+    waited_ = true;
+    for (;;) {
+        if (waiting) waiting();
+        // The wait takes signals: Ctrl-C ends the program, a new size repaints the notice.
+        if (::flock(fd_, LOCK_EX) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+bool ConfigFile::open_for_replacing(const std::function<void()>& waiting) {
+    // Our own lock on it would keep the open below waiting for ever.
+    let_others_write();
+    target_ = followed(kConfigFileName);
+    directory_ = directory_of(target_);
+    struct stat old {};
+    if (::stat(kConfigFileName, &old) != 0) {
+        if (errno != ENOENT) return refuse(Refusal::open, errno);
+        way_ = Way::beside;
+        regular_ = true;
+        return make_new_file_beside(nullptr) || refuse(Refusal::open, errno);
+    }
+    // Without O_NONBLOCK a FIFO without a reader would hold the open for ever. Opening it
+    // for writing also tells at once that the file may not be written.
+    if (!open_locked(O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, waiting) ||
+        ::fstat(fd_, &old) != 0)
+        return refuse(Refusal::open, errno);
+    device_ = old.st_dev;
+    inode_ = old.st_ino;
+    length_ = old.st_size;
+    regular_ = S_ISREG(old.st_mode);
+    if (!regular_) {
+        way_ = Way::held;
+        // A reader of a FIFO takes the bytes at its own pace: the write waits for it.
+        const int flags = ::fcntl(fd_, F_GETFL);
+        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            return refuse(Refusal::open, errno);
+        return true;
+    }
+    // A second name of the file, or an owner the process may not give a new file: a new
+    // file in its place would lose them, so it is written in place.
+    way_ = old.st_nlink == 1 && make_new_file_beside(&old) ? Way::beside : Way::in_place;
+    if (length_ > 0 && !prepare_backup(old)) return refuse(Refusal::backup, errno);
+    return true;
+}
+
+bool ConfigFile::make_new_file_beside(const struct stat* old) {
+    new_fd_ = create_own_file(directory_, base_of(target_), 0666, new_path_);
+    if (new_fd_ < 0) return false;
+    undo::remove_at_ending(undo::Slot::new_file, new_path_, new_fd_);
+    if (!old) return true;
+    if (::fchown(new_fd_, old->st_uid, old->st_gid) == 0 &&
+        ::fchmod(new_fd_, old->st_mode & 07777) == 0)
+        return true;
+    const int error = errno;
+    remove_own_file(undo::Slot::new_file, new_path_, new_fd_, new_fd_);
+    new_path_.clear();
+    errno = error;
+    return false;
+}
+
+// Made ready under a name of the program's own, and given KOVA.BAK's name only when the
+// new file takes KOVA.CFG's: a dialogue that does not finish leaves KOVA.BAK as it was.
+bool ConfigFile::prepare_backup(const struct stat& old) {
+    struct stat backup {};
+    if (::lstat(kBackupFileName, &backup) == 0 && S_ISDIR(backup.st_mode)) {
+        errno = EISDIR;  // no file can take the name of a directory
+        return false;
+    }
+    // A file written in place changes under any second name: it needs a copy.
+    if (way_ == Way::beside && link_own_name(target_, kBackupFileName, backup_path_)) {
+        undo::remove_at_ending(undo::Slot::backup, backup_path_, fd_);
+        return true;
+    }
+    Descriptor source(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat status {};
+    if (source.get() < 0 || ::fstat(source.get(), &status) != 0) return false;
+    if (!same_file(status, old)) {
+        errno = ESTALE;  // another program put a new file in its place meanwhile
+        return false;
+    }
+    backup_fd_ = create_own_file(".", kBackupFileName, 0600, backup_path_);
+    if (backup_fd_ < 0) return false;
+    undo::remove_at_ending(undo::Slot::backup, backup_path_, backup_fd_);
+    return ::fchmod(backup_fd_, take_owner(backup_fd_, old)) == 0 &&
+           copy_bytes(source.get(), backup_fd_) && ::fsync(backup_fd_) == 0;
+}
+
+bool ConfigFile::open_for_appending(const std::function<void()>& waiting) {
+    way_ = Way::held;
+    if (take_held_file()) return true;
+    // Our own lock on it would keep the open below waiting for ever.
+    let_others_write();
+    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    created_ = open_locked(flags | O_CREAT | O_EXCL, waiting);
+    if (!created_) {
+        if (errno != EEXIST) return refuse(Refusal::open, errno);
+        if (!open_locked(flags | O_CREAT, waiting)) return refuse(Refusal::open, errno);
+    }
     struct stat status {};
     if (::fstat(fd_, &status) != 0) return refuse(Refusal::open, errno);
     regular_ = S_ISREG(status.st_mode);
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
-    if (!regular_) {
-        // A reader of a FIFO takes the bytes at its own pace: writes wait for it.
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            return refuse(Refusal::open, errno);
-        return true;
-    }
-    if (mode == Mode::append) return true;
-    // Cut only once the old bytes are safe: the file itself stays, with its inode, mode
-    // and owner, and a symbolic link keeps naming it.
-    int error = 0;
-    if (status.st_size > 0 && !keep_backup(status, error)) return refuse(Refusal::backup, error);
-    if (::ftruncate(fd_, 0) != 0) return refuse(Refusal::open, errno);
-    length_ = 0;
+    if (created_) undo::remove_at_ending(undo::Slot::created_file, kConfigFileName, fd_, true);
+    if (regular_) return true;
+    const int fd_flags = ::fcntl(fd_, F_GETFL);
+    if (fd_flags < 0 || ::fcntl(fd_, F_SETFL, fd_flags & ~O_NONBLOCK) != 0)
+        return refuse(Refusal::open, errno);
     return true;
 }
 
@@ -209,19 +401,6 @@ bool ConfigFile::take_held_file() {
     inode_ = status.st_ino;
     length_ = status.st_size;
     return true;
-}
-
-bool ConfigFile::lock(const std::function<void()>& waiting) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-    // A file system that keeps no locks is written unguarded, as it always was.
-    if (errno != EWOULDBLOCK) return true;
-    waited_ = true;
-    for (;;) {
-        if (waiting) waiting();
-        // The wait takes signals: Ctrl-C ends the program, a new size repaints the notice.
-        if (::flock(fd_, LOCK_EX) == 0) return true;
-        if (errno != EINTR) return false;
-    }
 }
 
 bool ConfigFile::refuse(Refusal refusal, int error) {
@@ -244,59 +423,155 @@ void ConfigFile::write(std::string_view text) {
     held_.append(text);
 }
 
-void ConfigFile::cut_back(std::size_t sent) {
-    if (!regular_ || sent == 0) return;  // what a FIFO or a device took is gone
-    if (::ftruncate(fd_, length_) != 0) cut_back_error_ = errno;
+bool ConfigFile::flush() {
+    if (state_ != State::open || error_ != 0) return false;
+    if (way_ != Way::beside) return true;
+    std::size_t sent = 0;
+    const bool whole = write_all(new_fd_, held_, sent);
+    held_.clear();
+    return whole || fail(errno);
 }
 
-bool ConfigFile::flush() {
-    if (fd_ < 0) return false;
-    std::size_t sent = 0;
-    const bool whole = write_all(fd_, held_, sent);
-    const int error = errno;
-    held_.clear();
-    if (!whole) {
-        cut_back(sent);
-        return fail(error);
+bool ConfigFile::commit(bool sync_now) {
+    if (state_ != State::open || error_ != 0) return false;
+    bool committed = false;
+    switch (way_) {
+        case Way::beside:
+            committed = commit_beside();
+            break;
+        case Way::in_place:
+            committed = commit_in_place();
+            break;
+        case Way::held:
+            committed = commit_held(sync_now);
+            break;
     }
-    length_ += static_cast<off_t>(sent);
+    if (committed) {
+        close_all();
+        state_ = State::ended;
+    }
+    return committed;
+}
+
+// The new file is on disk before it takes the name, and KOVA.BAK takes the old one's
+// first: at every instant KOVA.CFG names a whole file, and the old one keeps a name.
+bool ConfigFile::commit_beside() {
+    if (!flush()) return false;
+    console::terminal::SignalBlock block;
+    if (::fsync(new_fd_) != 0) return fail(errno);
+    if (!backup_path_.empty()) {
+        if (::rename(backup_path_.c_str(), kBackupFileName) != 0) return fail(errno);
+        undo::forget(undo::Slot::backup);
+        backup_path_.clear();
+    }
+    if (::rename(new_path_.c_str(), target_.c_str()) != 0) return fail(errno);
+    undo::forget(undo::Slot::new_file);
+    new_path_.clear();
+    written_ = true;
+    int error = 0;
+    const bool synced =
+        sync_directory(directory_, error) && (directory_ == "." || sync_directory(".", error));
+    // Named now, whatever the disk says: what is left to report is the sync alone.
+    state_ = State::ended;
+    close_all();
+    return synced || fail(error);
+}
+
+bool ConfigFile::commit_in_place() {
+    console::terminal::SignalBlock block;
+    std::size_t sent = 0;
+    const bool written = ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0 &&
+                         write_all(fd_, held_, sent) && ::fsync(fd_) == 0;
+    if (!written) {
+        fail(errno);
+        if (!put_old_bytes_back()) undo_error_ = errno;
+        return false;
+    }
+    written_ = true;
+    if (backup_path_.empty()) return true;
+    if (::rename(backup_path_.c_str(), kBackupFileName) != 0) return fail(errno);
+    undo::forget(undo::Slot::backup);
+    backup_path_.clear();
+    int error = 0;
+    return sync_directory(".", error) || fail(error);
+}
+
+bool ConfigFile::put_old_bytes_back() {
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
+    if (length_ == 0) return ::fsync(fd_) == 0;
+    return backup_fd_ >= 0 && ::lseek(backup_fd_, 0, SEEK_SET) == 0 &&
+           copy_bytes(backup_fd_, fd_) && ::fsync(fd_) == 0;
+}
+
+// A program that keeps no lock may have put a new file in KOVA.CFG's place while the
+// operator typed: the block belongs to the file the name has now.
+bool ConfigFile::follow_a_new_file() {
+    if (names_file(kConfigFileName, fd_)) return true;
+    if (fd_ == g_pending.fd) {
+        let_others_write();  // still wanted for the sync at exit
+        fd_ = -1;
+    }
+    close_descriptor(fd_);
+    undo::forget(undo::Slot::created_file);
+    created_ = false;
+    struct stat status {};
+    if (!open_locked(O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, {}) ||
+        ::fstat(fd_, &status) != 0)
+        return fail(errno);
+    regular_ = S_ISREG(status.st_mode);
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    length_ = status.st_size;
     return true;
 }
 
-bool ConfigFile::sync() {
-    if (!flush()) return false;
+// One write: a block is in the file whole or, cut off again, not at all.
+bool ConfigFile::commit_held(bool sync_now) {
+    if (appends_ && regular_ && !follow_a_new_file()) return false;
+    std::size_t sent = 0;
+    if (!write_all(fd_, held_, sent)) {
+        fail(errno);
+        if (regular_ && sent > 0 && ::ftruncate(fd_, length_) != 0) undo_error_ = errno;
+        return false;
+    }
+    held_.clear();
+    written_ = true;
+    undo::forget(undo::Slot::created_file);
+    created_ = false;
     if (!regular_) return true;  // a FIFO or a device: nothing to bring to disk
+    if (!sync_now && appends_) {
+        keep_for_sync_at_exit(fd_, device_, inode_);
+        fd_ = -1;
+        return true;
+    }
+    int error = 0;
     if (!sync_descriptor(fd_)) return fail(errno);
-    return sync_directory(error_);
+    return sync_directory(directory_of(followed(kConfigFileName)), error) || fail(error);
 }
 
-bool ConfigFile::close() {
-    if (fd_ < 0) return error_ == 0;
-    const bool flushed = flush();
-    if (fd_ == g_pending.fd) {
+void ConfigFile::abandon() {
+    if (state_ == State::ended) return;
+    state_ = State::ended;
+    held_.clear();
+    remove_own_file(undo::Slot::new_file, new_path_, new_fd_, new_fd_);
+    remove_own_file(undo::Slot::backup, backup_path_, backup_fd_,
+                    backup_fd_ >= 0 ? backup_fd_ : fd_);
+    if (created_) {
+        int fd = fd_;
+        remove_own_file(undo::Slot::created_file, kConfigFileName, fd, fd_);
+    }
+    close_all();
+}
+
+void ConfigFile::close_all() {
+    close_descriptor(new_fd_);
+    close_descriptor(backup_fd_);
+    if (fd_ >= 0 && fd_ == g_pending.fd) {
         // Still wanted for the sync at exit, with what earlier dialogues wrote.
         let_others_write();
         fd_ = -1;
-        return flushed;
     }
-    const bool closed = ::close(fd_) == 0;
-    fd_ = -1;
-    if (!closed) fail(errno);
-    return flushed && closed;
-}
-
-bool ConfigFile::close_syncing_at_exit() {
-    if (!regular_) return close();
-    if (!flush()) {
-        close();
-        return false;
-    }
-    if (fd_ != g_pending.fd) keep_for_sync_at_exit(fd_, device_, inode_);
-    // A new file's descriptor writes at its own offset: another program's bytes added
-    // meanwhile would be written over, so it is never taken up again, nor held locked.
-    if (!appends_) let_others_write();
-    fd_ = -1;
-    return true;
+    close_descriptor(fd_);
 }
 
 void let_others_write() {
@@ -315,7 +590,13 @@ bool sync_at_exit(int& error) {
     }
     ::close(g_pending.fd);
     g_pending = PendingSync{};
-    return synced && sync_directory(error);
+    return synced && sync_directory(".", error);
+}
+
+void remove_leftovers() {
+    const std::string target = followed(kConfigFileName);
+    remove_leftovers_in(directory_of(target), base_of(target));
+    remove_leftovers_in(".", kBackupFileName);
 }
 
 }  // namespace zuzidez

@@ -1,8 +1,10 @@
-// KOVA.CFG on disk: written by one dialogue at a time, the old file kept as KOVA.BAK
-// before a new one is written over it, written as a text stream with CR LF line ends,
-// and brought to disk.
+// KOVA.CFG on disk, written by one dialogue at a time and always whole: a new file is
+// written beside the old one and takes its name in one step, the old kept as KOVA.BAK;
+// a conference block is appended in one write once its last answer is in. A dialogue
+// that does not finish leaves the file as it was.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -13,17 +15,20 @@ namespace zuzidez {
 
 inline constexpr const char* kConfigFileName = "KOVA.CFG";
 inline constexpr const char* kBackupFileName = "KOVA.BAK";
+// What the program's own files beside KOVA.CFG and KOVA.BAK are named after, with six
+// letters or digits of their own: a new file being written, a backup being made.
+inline constexpr std::string_view kOwnFileInfix = ".zuzidez-";
 
 class ConfigFile {
   public:
     enum class Mode {
-        replace,  // written anew from its start, once its old bytes are safe in KOVA.BAK
-        append,   // every write goes to the file's end; what is there stays untouched
+        replace,  // a whole new file, which takes KOVA.CFG's place once it is finished
+        append,   // a block for the file's end; what is there stays untouched
     };
     // Why the file is not open.
     enum class Refusal {
         none,
-        open,    // KOVA.CFG could not be opened for writing
+        open,    // KOVA.CFG could not be opened for writing, or no new file made beside it
         backup,  // the old KOVA.CFG could not be kept as KOVA.BAK; it is left untouched
     };
 
@@ -31,51 +36,81 @@ class ConfigFile {
     // program writes it: `waiting` is called before the wait and again after each signal
     // that interrupts it, so a notice can be shown and repainted.
     explicit ConfigFile(Mode mode, const std::function<void()>& waiting = {});
+    // What was not committed is abandoned.
     ~ConfigFile();
     ConfigFile(const ConfigFile&) = delete;
     ConfigFile& operator=(const ConfigFile&) = delete;
 
-    bool is_open() const { return fd_ >= 0; }
+    bool is_open() const { return state_ == State::open; }
     Refusal refusal() const { return refusal_; }
     // The system's reason for the first failure, as errno gives it.
     int error() const { return error_; }
-    // Why the part of a failed write that reached the file could not be cut off again;
-    // 0 when the file ends as it did before that write.
-    int cut_back_error() const { return cut_back_error_; }
+    // Why a failed write into KOVA.CFG could not be taken back; 0 when the file is as it
+    // was before the dialogue.
+    int undo_error() const { return undo_error_; }
+    // Whether KOVA.CFG holds what the dialogue wrote: after a failed commit, only the
+    // sync to disk may have failed.
+    bool written() const { return written_; }
     // Whether the open had to wait for another program.
     bool waited() const { return waited_; }
 
-    // Takes text as a text stream does, each LF becoming CR LF, and holds it until flush.
+    // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);
-    // Sends all that is held in one write; false if the file did not take all of it. The
-    // part it took is then cut off again, so the file never ends in part of an entry.
+    // A new file beside KOVA.CFG gets what is written as it is typed; a block or a file
+    // written in place is held until commit. False once a write failed.
     bool flush();
-    // Flushes, then brings the file and its directory entry to disk.
-    bool sync();
-    bool close();
-    // Flushes and lets other programs write the file, but leaves bringing it to disk to
-    // sync_at_exit: for a run whose dialogues are a script's, synced once at its end.
-    bool close_syncing_at_exit();
+    // Makes what the dialogue wrote KOVA.CFG's, on disk. Without `sync_now` an appended
+    // block is brought to disk by sync_at_exit, once for a script's dialogues; a new
+    // file is always on disk before it takes the name. False, with KOVA.CFG as it was,
+    // when that failed.
+    bool commit(bool sync_now);
+    // KOVA.CFG as it was: the new file and the backup made for it are removed.
+    void abandon();
 
   private:
-    // The file a script's last dialogue appended to, still open and locked.
+    enum class State { refused, open, ended };
+    enum class Way {
+        beside,    // a new file beside the old, renamed onto KOVA.CFG's name
+        in_place,  // the old file cut and written again, its old bytes kept to put back
+        held,      // an appended block, or a FIFO or device: one write at the end
+    };
+
+    bool open_for_replacing(const std::function<void()>& waiting);
+    bool open_for_appending(const std::function<void()>& waiting);
     bool take_held_file();
-    bool prepare(Mode mode, const std::function<void()>& waiting);
+    bool open_locked(int flags, const std::function<void()>& waiting);
     bool lock(const std::function<void()>& waiting);
+    bool make_new_file_beside(const struct stat* old);
+    bool prepare_backup(const struct stat& old);
+    bool commit_beside();
+    bool commit_in_place();
+    bool commit_held(bool sync_now);
+    bool follow_a_new_file();
+    bool put_old_bytes_back();
     bool refuse(Refusal refusal, int error);
     bool fail(int error);
-    void cut_back(std::size_t sent);
+    void close_all();
 
-    int fd_ = -1;
+    State state_ = State::refused;
+    Way way_ = Way::held;
     Refusal refusal_ = Refusal::none;
     int error_ = 0;
-    int cut_back_error_ = 0;
+    int undo_error_ = 0;
     bool waited_ = false;
     bool appends_;
     bool regular_ = false;  // a FIFO or a device takes bytes, but nothing is cut or synced
+    bool created_ = false;  // KOVA.CFG was made by this dialogue, empty
+    bool written_ = false;
+    int fd_ = -1;  // KOVA.CFG itself, locked; -1 when there was none
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    off_t length_ = 0;  // the file's length after the last write it took whole
+    off_t length_ = 0;       // KOVA.CFG's length before the dialogue
+    std::string target_;     // the file KOVA.CFG names, through any symbolic links
+    std::string directory_;  // the directory it lies in
+    int new_fd_ = -1;        // the new file beside it
+    std::string new_path_;
+    int backup_fd_ = -1;       // a copy of the old bytes, or -1 for a second name of the file
+    std::string backup_path_;  // where KOVA.BAK is made ready; empty when none is made
     std::string held_;
 };
 
@@ -83,8 +118,12 @@ class ConfigFile {
 // program waits for more input, so another program waiting for the file gets it.
 void let_others_write();
 
-// Brings to disk the file the dialogues closed with close_syncing_at_exit wrote, through
-// the descriptor that wrote it. True when there was nothing to do or all went to disk.
+// Brings to disk the file the dialogues committed without syncing, through the
+// descriptor that wrote it. True when there was nothing to do or all went to disk.
 bool sync_at_exit(int& error);
+
+// Removes what killed runs left beside KOVA.CFG and KOVA.BAK: the program's own files
+// that no running copy holds.
+void remove_leftovers();
 
 }  // namespace zuzidez

@@ -120,6 +120,7 @@ int exit() {
 }
 
 int menu_loop() {
+    remove_leftovers();
     do {
         draw_menu();
         if (!console::line_ready()) let_others_write();

@@ -63,8 +63,8 @@ void change_to_tag_screen() {
 
 Asked ask_both_screens(ConfigFile& file) {
     file.write(kNewFileHeader);
-    // At a terminal the header is on disk before the first question, so a full disk
-    // shows before anything is typed.
+    // At a terminal the header is in the new file before the first question, so a full
+    // disk shows before anything is typed.
     Asked asked{written_before_waiting(file)};
     white_on_blue();
     const std::span<const Question> questions = new_file_questions();
@@ -82,16 +82,19 @@ std::span<const Question> new_file_questions() {
 }
 
 int create() {
+    const Dialogue dialogue{"new-file", kNewFileQuestions.size()};
+    if (skipped_after_a_failure(dialogue)) return 1;
+    begin_dialogue(dialogue);
     ConfigFile file(ConfigFile::Mode::replace, show_waiting_notice);
     if (!file.is_open()) {
-        refuse_dialogue(file, kNewFileQuestions.size());
+        refuse_dialogue(dialogue, file);
         return 1;
     }
     console::clrscr();
     const Asked asked = ask_both_screens(file);
     console::textbackground(kBlack);
     console::clrscr();
-    finish_dialogue(file, asked);
+    finish_dialogue(dialogue, file, asked);
     return 1;
 }
 

@@ -1,30 +1,62 @@
 #include "question.hpp"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "console/console.hpp"
 #include "report.hpp"
+#include "undo_at_ending.hpp"
 
 namespace zuzidez {
 namespace {
 
 constexpr int kMessageRow = 22;
 constexpr const char* kWaitingNotice = "Waiting for KOVA.CFG: another program is writing it";
+constexpr std::string_view kAsItWas = "KOVA.CFG is as it was";
 
-void report_write_failure(int error, int cut_back_error = 0) {
-    std::string message =
-        "Writing " + std::string(kConfigFileName) + " failed: " + system_reason(error);
-    if (cut_back_error != 0) {
-        message += "; its last entry is incomplete, cutting it off failed: " +
-                   system_reason(cut_back_error);
-    }
-    report(message);
+std::string did_not_finish(const Dialogue& dialogue) {
+    return "the " + std::string(dialogue.name) + " dialogue did not finish; " +
+           std::string(kAsItWas);
 }
 
+std::string write_failure(const ConfigFile& file) {
+    std::string message =
+        "Writing " + std::string(kConfigFileName) + " failed: " + system_reason(file.error());
+    if (file.written()) return message;
+    if (file.undo_error() == 0) return message + "; " + std::string(kAsItWas);
+    return message + "; KOVA.CFG is not as it was, taking the write back failed: " +
+           system_reason(file.undo_error());
+}
+
+// A script's answers for a dialogue that is not asked are read all the same, so none is
+// taken for a menu choice.
 void drop_answers(std::size_t answers) {
     if (console::input_is_terminal()) return;
     std::string dropped;
     for (std::size_t k = 0; k < answers; ++k) {
         if (!read_line(dropped)) return;
     }
+}
+
+bool more_input_at_hand() {
+    if (console::line_ready()) return true;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 0) == 1;
+}
+
+// Set when a script's dialogue failed: its later dialogues were written for the file
+// this one was to leave, so those it has sent already are not run, and no conference
+// lands in the old configuration. Input that comes after a wait is a new request.
+bool g_skipping_sent_dialogues = false;
+bool g_skip_reported = false;  // once: a batch may have sent thousands
+
+void skip_sent_dialogues() {
+    g_skipping_sent_dialogues = !console::input_is_terminal();
+    g_skip_reported = false;
+}
+
+void end_dialogue() {
+    undo::set_message({});
 }
 
 }  // namespace
@@ -46,8 +78,13 @@ bool written_before_waiting(ConfigFile& file) {
     return console::line_ready() || file.flush();
 }
 
+void begin_dialogue(const Dialogue& dialogue) {
+    undo::set_message("zuzidez: " + did_not_finish(dialogue) + "\n");
+}
+
 bool stop_asking(const Asked& asked) {
-    return asked.input_failed || (!asked.written && console::input_is_terminal());
+    return asked.input_failed || asked.input_ended ||
+           (!asked.written && console::input_is_terminal());
 }
 
 void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked) {
@@ -72,11 +109,9 @@ void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked) {
         std::string line;
         if (!read_line(line)) {
             asked.input_failed = console::input_error() != 0;
-            if (asked.input_failed) return;
-            ++asked.missing;
+            asked.input_ended = !asked.input_failed;
+            return;
         }
-        // The key text goes to the file with its answer: nothing reaches the disk between
-        // them, and an input that fails leaves no key text without its entry.
         file.write(q.key);
         *q.answer = std::move(line);
         *q.answer += '\n';
@@ -85,43 +120,53 @@ void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked) {
     }
 }
 
-void finish_dialogue(ConfigFile& file, const Asked& asked) {
+void finish_dialogue(const Dialogue& dialogue, ConfigFile& file, const Asked& asked) {
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
-    // to disk first. A script's run syncs once, at its end.
-    bool written = asked.written;
-    if (!written) {
-        file.close();
-    } else if (console::input_is_terminal()) {
-        written = file.sync();
-        written = file.close() && written;
-    } else {
-        written = file.close_syncing_at_exit();
-    }
-    if (!written) {
-        report_write_failure(file.error(), file.cut_back_error());
+    // to disk first. A script's blocks are synced once, at its end.
+    if (asked.finished() && file.commit(console::input_is_terminal())) {
+        end_dialogue();
         return;
     }
-    if (asked.missing > 0) {
-        report("Input ended: " + std::to_string(asked.missing) +
-               (asked.missing == 1 ? " answer" : " answers") + " missing, written empty in " +
-               kConfigFileName);
+    file.abandon();
+    end_dialogue();
+    if (!asked.written || file.error() != 0) {
+        report(file.written() ? std::string(kConfigFileName) +
+                                    " is written, but bringing it to disk failed: " +
+                                    system_reason(file.error())
+                              : write_failure(file));
+    } else {
+        report(did_not_finish(dialogue));
     }
+    skip_sent_dialogues();
 }
 
-void refuse_dialogue(const ConfigFile& file, std::size_t answers) {
+void refuse_dialogue(const Dialogue& dialogue, const ConfigFile& file) {
     if (file.refusal() == ConfigFile::Refusal::backup) {
         report("Cannot keep the old " + std::string(kConfigFileName) + " as " + kBackupFileName +
                ": " + system_reason(file.error()));
     } else {
         report("Cannot write " + std::string(kConfigFileName) + ": " + system_reason(file.error()));
     }
-    drop_answers(answers);
+    drop_answers(dialogue.answers);
+    skip_sent_dialogues();
+}
+
+bool skipped_after_a_failure(const Dialogue& dialogue) {
+    if (!g_skipping_sent_dialogues) return false;
+    if (!more_input_at_hand()) {
+        g_skipping_sent_dialogues = false;
+        return false;
+    }
+    if (!g_skip_reported) report("the dialogues sent after it were not run");
+    g_skip_reported = true;
+    drop_answers(dialogue.answers);
+    return true;
 }
 
 bool sync_deferred_writes() {
     int error = 0;
     if (sync_at_exit(error)) return true;
-    report_write_failure(error);
+    report("Writing " + std::string(kConfigFileName) + " failed: " + system_reason(error));
     return false;
 }
 

@@ -1,5 +1,6 @@
 // One question of a dialogue and the loop that walks a table of them: each answer is
-// one configuration entry of KOVA.CFG, written the moment it is typed.
+// one configuration entry of KOVA.CFG. A dialogue is all or nothing: its entries reach
+// KOVA.CFG only once its last answer is in.
 #pragma once
 
 #include <cstddef>
@@ -20,9 +21,16 @@ struct Question {
 
 struct Asked {
     bool written = true;        // false once the file refused a write: nothing more is written
-    int missing = 0;            // answers the input ended before, written empty
+    bool input_ended = false;   // the input ended before the last answer
     bool input_failed = false;  // standard input could not be read: nothing more is asked
     bool answer_held = false;   // the last answer is still held by the file, not yet sent
+    bool finished() const { return written && !input_ended && !input_failed; }
+};
+
+// What a dialogue is called in the line that says it did not finish.
+struct Dialogue {
+    std::string_view name;
+    std::size_t answers;
 };
 
 // One line of standard input; false at its end or when it cannot be read, which is
@@ -37,24 +45,31 @@ void show_waiting_notice();
 // the file refused it.
 bool written_before_waiting(ConfigFile& file);
 
+// Marks the start of a dialogue on `file`: an ending signal from here on says the
+// dialogue did not finish.
+void begin_dialogue(const Dialogue& dialogue);
+
 // Asks each question in order: its prompt on the screen, one line of input into its
-// field with an LF appended, the entry (key text and field) to the file. After the end
-// of input the answers are empty, so the file stays whole; once the input cannot be
-// read nothing more is asked or written. Once the file refuses a write the operator is
+// field with an LF appended, the entry (key text and field) to the file. The end or a
+// failure of the input ends the asking. Once the file refuses a write the operator is
 // asked nothing more; a script's remaining answers are still read, so none is taken for
 // a menu choice.
 void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked);
 
-// Whether the dialogue ends here: the input failed, or a write failed at a terminal.
+// Whether the dialogue ends here: the input ended or failed, or a write failed at a
+// terminal.
 bool stop_asking(const Asked& asked);
 
-// Ends a dialogue's use of the file and says what went wrong, if anything did.
-void finish_dialogue(ConfigFile& file, const Asked& asked);
+// Ends a dialogue: what it wrote becomes KOVA.CFG's if it finished, else KOVA.CFG stays
+// as it was; either way the operator hears of what went wrong.
+void finish_dialogue(const Dialogue& dialogue, ConfigFile& file, const Asked& asked);
 
-// The dialogue could not open the file: nothing was asked, nothing written. A script's
-// `answers` lines for the dialogue are read and dropped, so none is taken for a menu
-// choice.
-void refuse_dialogue(const ConfigFile& file, std::size_t answers);
+// Whether a script's dialogue is not run, its answers read and dropped: a dialogue
+// before it failed, and this one was sent with it.
+bool skipped_after_a_failure(const Dialogue& dialogue);
+
+// The dialogue could not open the file: nothing was asked, nothing written.
+void refuse_dialogue(const Dialogue& dialogue, const ConfigFile& file);
 
 // Brings to disk what an unattended run wrote, before the program ends.
 bool sync_deferred_writes();

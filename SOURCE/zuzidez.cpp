@@ -4,6 +4,7 @@
 
 #include "command_line.hpp"
 #include "menu.hpp"
+#include "undo_at_ending.hpp"
 
 namespace {
 
@@ -24,5 +25,8 @@ void open_closed_standard_descriptors() {
 int main(int argc, char** argv) {
     open_closed_standard_descriptors();
     if (const auto status = zuzidez::answer_command_line(argc, argv)) return *status;
+    // Before any dialogue, with or without a terminal: a signal that ends one must find
+    // what it has to undo.
+    zuzidez::undo::install();
     return zuzidez::menu_loop();
 }

@@ -182,9 +182,8 @@ void WriteOneConferenceBlock(benchmark::State& state) {
         for (int k = 0; k < 5; ++k) {
             file.write(keys[k]);
             file.write(answers[k]);
-            file.flush();
         }
-        file.close();
+        file.commit(false);
     }
     std::filesystem::current_path(before);
     std::filesystem::remove_all(dir);

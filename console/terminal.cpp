@@ -46,6 +46,9 @@ volatile sig_atomic_t g_modes_ours = 0;
 
 std::array<struct sigaction, 32> g_crash_defaults{};
 
+// What the program must undo before it dies of a signal.
+void (*volatile g_undo)() = nullptr;
+
 sigset_t handled_signals() {
     sigset_t set;
     sigemptyset(&set);
@@ -76,9 +79,14 @@ void leave_terminal_usable() {
     restore_modes();
 }
 
+void undo_before_dying() {
+    if (void (*const undo)() = g_undo) undo();
+}
+
 void on_ending_signal(int sig) {
     const int saved_errno = errno;
     leave_terminal_usable();
+    undo_before_dying();
     signal(sig, SIG_DFL);
     raise(sig);  // delivered as soon as this handler returns, and ends the process
     errno = saved_errno;
@@ -86,6 +94,7 @@ void on_ending_signal(int sig) {
 
 void on_crash(int sig) {
     leave_terminal_usable();
+    undo_before_dying();
     // What was there before (the default, or a sanitizer's report) has the last word.
     sigaction(sig, &g_crash_defaults[static_cast<std::size_t>(sig)], nullptr);
     raise(sig);
@@ -145,6 +154,10 @@ void handle(int sig, void (*handler)(int)) {
 }
 
 void handle_crash(int sig) {
+    struct sigaction now {};
+    // Installed twice (first without a terminal), it must not keep itself as the default
+    // it hands the crash on to.
+    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == on_crash) return;
     struct sigaction& old = g_crash_defaults[static_cast<std::size_t>(sig)];
     if (ignored_from_start(sig, &old)) return;
     struct sigaction action {};
@@ -211,6 +224,14 @@ int open_controlling() {
     return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
 }
 
+void install_ending_handlers(void (*undo)()) {
+    g_undo = undo;
+    for (int s : kEndingSignals)
+        handle(s, on_ending_signal);
+    for (int s : kCrashSignals)
+        handle_crash(s);
+}
+
 void install_signal_handlers(int tty) {
     g_tty = tty;
     if (g_wake[0] < 0 && pipe2(g_wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) g_wake = {-1, -1};
@@ -230,6 +251,7 @@ void restore_modes() {
 
 void end_by_hangup() {
     restore_modes();
+    undo_before_dying();
     signal(SIGHUP, SIG_DFL);
     sigset_t hangup;
     sigemptyset(&hangup);

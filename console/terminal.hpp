@@ -19,6 +19,11 @@ int open_controlling();
 // terminal before it; a continue or a new size is an event for the session.
 void install_signal_handlers(int tty);
 
+// The ending signals and crashes handled where there is no terminal too, and `undo`
+// called in each handler, and at a hang-up, before the process dies of it. `undo` may
+// call only async-signal-safe functions.
+void install_ending_handlers(void (*undo)());
+
 // Ends the program as a hang-up signal does, for a terminal that went away.
 [[noreturn]] void end_by_hangup();
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "directory_files.hpp"
 #include "run_program.hpp"
 #include "test_support.hpp"
 
@@ -53,8 +54,9 @@ TEST(Failures, TheFileCannotBeWritten) {
         {"a directory in its place",
          [](const TemporaryDirectory& d) { std::filesystem::create_directory(d.file("KOVA.CFG")); },
          false, "1\n" + answers(23) + "2\n" + answers(5) + "3\n",
-         "zuzidez: Cannot write KOVA.CFG: Is a directory\nzuzidez: Cannot write KOVA.CFG: Is a "
-         "directory\n",
+         // The script's add dialogue was meant for the new file: it is not run.
+         "zuzidez: Cannot write KOVA.CFG: Is a directory\nzuzidez: the dialogues sent after it "
+         "were not run\n",
          3,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_directory(d.file("KOVA.CFG")));
@@ -72,7 +74,7 @@ TEST(Failures, TheFileCannotBeWritten) {
              std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
          },
          false, "1\n" + answers(23) + "3\n",
-         "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 2,
+         "zuzidez: Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));
          }},
@@ -81,7 +83,7 @@ TEST(Failures, TheFileCannotBeWritten) {
              std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
          },
          false, "2\n1\n12\nN\nA\n1\n3\n",
-         "zuzidez: Writing KOVA.CFG failed: No space left on device\n", 2,
+         "zuzidez: Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));
          }},
@@ -98,46 +100,30 @@ TEST(Failures, TheFileCannotBeWritten) {
     }
 }
 
-// Every question of both dialogues in turn is the one the input ends at.
+// Every question of both dialogues in turn is the one the input ends at: the dialogue
+// did not finish, and nothing of it is in the directory.
 TEST(Failures, InputEndsInsideADialogue) {
+    const std::string old = "OLD CONTENT\r\n";
     const struct {
         const char* choice;
-        const std::string* keys;
+        const char* name;
         int questions;
-        std::string before;
-        bool header;
-    } dialogues[] = {{"1", kMainKeys.data(), 23, "", true},
-                     {"2", kConferenceKeys.data(), 5, "KEPT\r\n", false}};
+    } dialogues[] = {{"1", "new-file", 23}, {"2", "add-conference", 5}};
     for (const auto& d : dialogues) {
         for (int answered = 0; answered < d.questions; ++answered) {
             SCOPED_TRACE(std::string("choice ") + d.choice + ", " + std::to_string(answered) +
                          " answers");
             TemporaryDirectory dir;
-            write_bytes(dir.file("KOVA.CFG"), d.before);
+            write_bytes(dir.file("KOVA.CFG"), old);
             // Appended: g++ 12 warns falsely (-Wrestrict, at -O3) of "a" + std::string.
             std::string input = std::string(d.choice) + "\n";
             for (int k = 0; k < answered; ++k)
                 input.append("a").append(std::to_string(k)).append("\n");
             const ProgramRun run = run_without_terminal(input, dir.path());
-            const int missing = d.questions - answered;
-            EXPECT_EQ(run.errors, "zuzidez: Input ended: " + std::to_string(missing) +
-                                      (missing == 1 ? " answer" : " answers") +
-                                      " missing, written empty in KOVA.CFG\n");
+            EXPECT_EQ(run.errors, std::string("zuzidez: the ") + d.name +
+                                      " dialogue did not finish; KOVA.CFG is as it was\n");
             EXPECT_EQ(run.exit_status, 1);
-            const std::string file = read_bytes(dir.file("KOVA.CFG"));
-            std::string entries = d.header ? "" : d.before + "\r\n";
-            for (int k = 0; k < d.questions; ++k) {
-                entries.append(d.keys[k]);
-                if (k < answered) entries.append("a").append(std::to_string(k));
-                entries.append("\r\n");
-            }
-            ASSERT_GE(file.size(), entries.size());
-            EXPECT_EQ(file.substr(file.size() - entries.size()), entries);
-            if (d.header) {
-                EXPECT_EQ(file.substr(0, 2), "; ");
-            } else {
-                EXPECT_EQ(file, entries);
-            }
+            EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", old}}));
         }
     }
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,12 @@ TEST(Faults, BadInputIsWrittenAsTypedAndShiftsNothing) {
          add_input({bound + "!", "x", "y", "z", "w"}) + "3\n",
          {bound, "x", "y", "z", "w"},
          0},
+        // A NUL ends the stored text of an answer, as C's strings do; never in the file.
         {"NUL bytes",
-         add_input({std::string("a\0b", 3), std::string(1, '\0'), "", "", ""}) + "3\n",
-         {std::string("a\0b", 3), std::string(1, '\0'), "", "", ""},
+         add_input(
+             {std::string("a\0b", 3), std::string(1, '\0'), std::string("1\0junk", 6), "", ""}) +
+             "3\n",
+         {"a", "", "1", "", ""},
          0},
         {"invalid UTF-8",
          add_input({"\xC3", "\xFF\xFE", "\xE2\x82", "\xC0\xAF", "\xED\xA0\x80"}) + "3\n",
@@ -52,17 +56,20 @@ TEST(Faults, BadInputIsWrittenAsTypedAndShiftsNothing) {
           "1m"},
          0},
         {"CR LF input", "2\r\n1\r\n2\r\nN\r\nA\r\n1\r\n3\r\n", {"1", "2", "N", "A", "1"}, 0},
+        // The dialogue did not finish: nothing of it is written.
         {"byte 26 in mid-line ends the input",
          "2\n1\n2\nN\x1a"
          "A\n1\n3\n",
-         {"1", "2", "N", "", ""},
+         {},
          1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
         const ProgramRun run = run_without_terminal(c.input, dir.path());
-        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), conference_block(c.answers));
+        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")),
+                  c.answers.empty() ? "" : conference_block(c.answers));
+        EXPECT_EQ(std::filesystem::exists(dir.file("KOVA.CFG")), !c.answers.empty());
         EXPECT_EQ(run.exit_status, c.exit_status);
     }
 }

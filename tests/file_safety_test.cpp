@@ -44,7 +44,9 @@ std::string message(const std::string& text) {
     return "zuzidez: " + text + "\n";
 }
 const std::string kFileIsADirectory = message("Cannot write KOVA.CFG: Is a directory");
-const std::string kNoSpace = message("Writing KOVA.CFG failed: No space left on device");
+const std::string kNoSpace =
+    message("Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was");
+const std::string kNotRun = message("the dialogues sent after it were not run");
 
 // Polls until `ready` holds; false if it never did within `timeout`.
 bool eventually(const std::function<bool()>& ready,
@@ -90,12 +92,30 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}},
          0,
          ""},
-        {"entry 1 ended at its first question: the old file is in KOVA.BAK",
-         {{"KOVA.CFG", kOld}},
+        {"entry 1 ended at its first question: KOVA.CFG and KOVA.BAK as they were",
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
          "1\n",
-         {{"KOVA.CFG", new_file(Answers(23))}, {"KOVA.BAK", kOld}},
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
          1,
-         message("Input ended: 23 answers missing, written empty in KOVA.CFG")},
+         message("the new-file dialogue did not finish; KOVA.CFG is as it was")},
+        {"a 1-byte KOVA.CFG is kept as KOVA.BAK",
+         {{"KOVA.CFG", "x"}},
+         create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", "x"}},
+         0,
+         ""},
+        {"entry 2 ended at its last question: KOVA.CFG as it was",
+         {{"KOVA.CFG", kOld}},
+         "2\n1\n12\nN\nA\n",
+         {{"KOVA.CFG", kOld}},
+         1,
+         message("the add-conference dialogue did not finish; KOVA.CFG is as it was")},
+        {"entry 2 unfinished where there was no KOVA.CFG: still none",
+         {},
+         "2\n1\n12\n",
+         {},
+         1,
+         message("the add-conference dialogue did not finish; KOVA.CFG is as it was")},
         {"an older KOVA.BAK is replaced",
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
          create_input(kNew) + "3\n",
@@ -159,12 +179,12 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          {{"KOVA.CFG", kDirectoryEntry}},
          1,
          kFileIsADirectory},
-        {"a directory in KOVA.CFG's place, both dialogues",
+        {"a directory in KOVA.CFG's place: the script's later dialogue is not run",
          {{"KOVA.CFG", kDirectoryEntry}},
          create_input(choice_like(23)) + add_input(kConference) + "3\n",
          {{"KOVA.CFG", kDirectoryEntry}},
          1,
-         kFileIsADirectory + kFileIsADirectory},
+         kFileIsADirectory + kNotRun},
         {"a symbolic link stays one; KOVA.BAK is a file beside it",
          {{"KOVA.CFG", symlink_to("real.cfg")}, {"real.cfg", kOld}},
          create_input(kNew) + "3\n",
@@ -178,39 +198,93 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
     }
 }
 
-// Written in place: the file keeps its inode, mode and owner, through a symbolic link
-// too, and KOVA.BAK gets the same permissions.
-TEST(KeepingTheFile, Entry1KeepsTheFileItself) {
-    for (const char* name : {"KOVA.CFG", "real.cfg"}) {
-        SCOPED_TRACE(name);
-        TemporaryDirectory dir;
-        const std::string path = dir.file(name);
-        write_bytes(path, kOld);
-        if (std::string(name) != "KOVA.CFG")
-            make_files(dir.path(), {{"KOVA.CFG", symlink_to(name)}});
-        chmod(path.c_str(), 0640);
-        // Root runs the program for another owner's file; anyone else for their own.
-        const uid_t owner = geteuid() == 0 ? 65534 : geteuid();
-        const gid_t group = geteuid() == 0 ? 65534 : getegid();
-        ASSERT_EQ(chown(path.c_str(), owner, group), 0);
-        struct stat before {};
-        stat(path.c_str(), &before);
-        const ProgramRun run = run_without_terminal(create_input(kNew) + "3\n", dir.path());
-        EXPECT_EQ(run.exit_status, 0);
-        struct stat after {};
-        stat(path.c_str(), &after);
-        EXPECT_EQ(after.st_ino, before.st_ino);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_EQ(after.st_uid, owner);
-        EXPECT_EQ(after.st_gid, group);
-        EXPECT_EQ(read_bytes(path), new_file(kNew));
-        struct stat backup {};
-        const bool backed_up = lstat(dir.file("KOVA.BAK").c_str(), &backup) == 0;
-        EXPECT_TRUE(backed_up);
-        if (backed_up) {
-            EXPECT_TRUE(S_ISREG(backup.st_mode));
-            EXPECT_EQ(backup.st_mode & 0777, 0640u);
+// The unfinished file of the first run never becomes anybody's KOVA.BAK.
+TEST(KeepingTheFile, Entry1UnfinishedThenFinished) {
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    const ProgramRun unfinished = run_without_terminal("1\nnew 1\nnew 2\nnew 3\n", dir.path());
+    EXPECT_EQ(unfinished.exit_status, 1);
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOld}}));
+    const ProgramRun finished = run_without_terminal(create_input(kNew) + "3\n", dir.path());
+    EXPECT_EQ(finished.exit_status, 0);
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}));
+}
+
+struct stat status_of(const std::string& path) {
+    struct stat status {};
+    EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+    return status;
+}
+
+// A new file takes the old one's place with its mode, owner and group, through a
+// symbolic link too, and KOVA.BAK is the old file itself. Where a new file would lose
+// something (a second name, an owner the writer may not give) the file is written in
+// place instead, and KOVA.BAK is a copy that no one may read who could not read the file.
+TEST(KeepingTheFile, Entry1KeepsModeOwnerAndGroup) {
+    const bool root = geteuid() == 0;
+    // Root runs the program for another owner's file, of a group of no one's; anyone
+    // else for their own.
+    const uid_t owner = root ? 65534 : geteuid();
+    const gid_t group = root ? 1003 : getegid();
+    const struct Case {
+        const char* name;
+        const char* file;   // the old file's own name
+        const char* link;   // a symbolic link KOVA.CFG to it, or a second name
+        bool second_name;   // `link` is a hard link
+        bool unprivileged;  // run as user 65534 on root's file
+        bool same_inode;    // written in place
+        mode_t backup_mode;
+        uid_t file_owner;
+    } cases[] = {
+        {"a plain file", "KOVA.CFG", nullptr, false, false, false, 0640, owner},
+        {"through a symbolic link", "real.cfg", "KOVA.CFG", false, false, false, 0640, owner},
+        {"a file with a second name", "KOVA.CFG", "other.cfg", true, false, true, 0640, owner},
+        {"root's file, written by another user", "KOVA.CFG", nullptr, false, true, true, 0606, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.unprivileged && !root) {
+            std::printf("skipped \"%s\": only root can run the program as another user\n", c.name);
+            continue;
         }
+        TemporaryDirectory dir;
+        const std::string path = dir.file(c.file);
+        write_bytes(path, kOld);
+        if (c.link && c.second_name) {
+            ASSERT_EQ(link(path.c_str(), dir.file(c.link).c_str()), 0);
+        } else if (c.link) {
+            make_files(dir.path(), {{c.link, symlink_to(c.file)}});
+        }
+        if (c.unprivileged) {
+            chmod(path.c_str(), 0666);
+            chmod(dir.path().c_str(), 0777);
+        } else {
+            chmod(path.c_str(), 0640);
+            ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+        }
+        const struct stat before = status_of(path);
+        const ProgramRun run =
+            run_without_terminal(create_input(kNew) + "3\n", dir.path(), c.unprivileged);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        const struct stat after = status_of(path);
+        EXPECT_EQ(after.st_ino == before.st_ino, c.same_inode);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, c.file_owner);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        EXPECT_EQ(read_bytes(path), new_file(kNew));
+        if (c.link) {
+            EXPECT_EQ(read_bytes(dir.file(c.link)), new_file(kNew));
+            EXPECT_EQ(S_ISLNK(status_of(dir.file(c.link)).st_mode), !c.second_name);
+        }
+        const struct stat backup = status_of(dir.file("KOVA.BAK"));
+        EXPECT_TRUE(S_ISREG(backup.st_mode));
+        EXPECT_EQ(backup.st_mode & 0777, c.backup_mode);
+        EXPECT_EQ(backup.st_ino == before.st_ino, !c.same_inode);
+        if (!c.unprivileged) {
+            EXPECT_EQ(backup.st_gid, before.st_gid);
+        }
+        EXPECT_EQ(read_bytes(dir.file("KOVA.BAK")), kOld);
     }
 }
 
@@ -287,14 +361,16 @@ TEST(KeepingTheFile, AFullDiskInTheMiddleOfAnEntry) {
           {{"KOVA.CFG", ""}},
           1,
           kNoSpace}},
+        // KOVA.BAK is a second name of the old file and takes no room; the new file
+        // does not fit.
         {1,
          false,
-         {"entry 1: no room for KOVA.BAK, so KOVA.CFG is not cut",
+         {"entry 1: no room for the new file, so KOVA.CFG is as it was",
           {{"KOVA.CFG", kBlock}},
           create_input(choice_like(23)) + "3\n",
           {{"KOVA.CFG", kBlock}},
           1,
-          message("Cannot keep the old KOVA.CFG as KOVA.BAK: No space left on device")}},
+          kNoSpace}},
         {2,
          true,
          {"entry 2 on an append-only file, which cannot be cut back: the message says so",
@@ -302,8 +378,8 @@ TEST(KeepingTheFile, AFullDiskInTheMiddleOfAnEntry) {
           add_input(big_conference) + "3\n",
           {{"KOVA.CFG", nearly_full + big_block.substr(0, 12)}},
           1,
-          message("Writing KOVA.CFG failed: No space left on device; its last entry is "
-                  "incomplete, cutting it off failed: Operation not permitted")}},
+          message("Writing KOVA.CFG failed: No space left on device; KOVA.CFG is not as it "
+                  "was, taking the write back failed: Operation not permitted")}},
     };
     for (const DiskCase& d : cases) {
         TemporaryDirectory dir;
@@ -364,8 +440,7 @@ TEST(KeepingTheFile, AFifoInKOVACFGsPlace) {
                   create_input(choice_like(23)) + add_input(kConference) + "3\n",
                   {{"KOVA.CFG", kFifoEntry}},
                   1,
-                  message("Cannot write KOVA.CFG: No such device or address") +
-                      message("Cannot write KOVA.CFG: No such device or address")},
+                  message("Cannot write KOVA.CFG: No such device or address") + kNotRun},
                  dir.path());
     }
     // The reader is gone when the run ends, as `head -c` would be: nothing may then open
@@ -397,36 +472,29 @@ TEST(KeepingTheFile, AFifoInKOVACFGsPlace) {
     }
 }
 
-// The first copy is inside its dialogue, its first entries on disk, when the second
-// starts: the second waits for it, and each writes whole entries.
+// The first copy is inside its dialogue, holding the file, when the second starts: the
+// second waits for it, and each writes its whole dialogue.
 TEST(KeepingTheFile, TwoCopiesStartedTogether) {
-    const std::string add_first_part = "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n";
-    const std::string create_first_part =
-        new_file(kNew).substr(0, new_file(kNew).find("QWKDIR   = "));
     const Answers other = {"2", "hub-2", "Y", "B", "200"};
     const struct {
         const char* name;
         std::string first_start;
-        std::string first_on_disk;  // the first copy holds the file once this is in it
         std::string first_rest;
         std::string second;
         Files after;
     } cases[] = {
         {"add with add",
          "2\n1\n12\n",
-         kOld + add_first_part,
          "N\nA\n1\n3\n",
          add_input(other) + "3\n",
          {{"KOVA.CFG", kOld + kBlock + conference_block(other)}}},
         {"add with create",
          "2\n1\n12\n",
-         kOld + add_first_part,
          "N\nA\n1\n3\n",
          create_input(kNew) + "3\n",
          {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld + kBlock}}},
         {"create with add",
          "1\nnew 1\nnew 2\n",
-         create_first_part,
          create_input(kNew).substr(create_input(kNew).find("new 3")) + "3\n",
          add_input(other) + "3\n",
          {{"KOVA.CFG", new_file(kNew) + conference_block(other)}, {"KOVA.BAK", kOld}}},
@@ -437,8 +505,8 @@ TEST(KeepingTheFile, TwoCopiesStartedTogether) {
         make_files(dir.path(), {{"KOVA.CFG", kOld}});
         StartedProgram first(dir.path());
         first.send(c.first_start);
-        ASSERT_TRUE(
-            eventually([&] { return read_bytes(dir.file("KOVA.CFG")) == c.first_on_disk; }));
+        ASSERT_TRUE(eventually([&] { return first.holds_a_lock() && first.waits_for_input(); }));
+        EXPECT_EQ(files_in(dir.path()).at("KOVA.CFG"), kOld);
         StartedProgram second(dir.path());
         second.send(c.second);
         second.end_input();
@@ -481,15 +549,16 @@ TEST(KeepingTheFile, AScriptBetweenItsDialogues) {
                           kOld + kBlock + conference_block(other) + conference_block(third)}}));
     }
     {
-        // The file is replaced while the second dialogue waits for its second answer;
-        // the third dialogue's answers come with the rest of the second's, all at once.
+        // The file is replaced while the second dialogue waits for its second answer:
+        // its block goes to the file KOVA.CFG names when it is written, as does the
+        // third's, whose answers come with the rest of the second's, all at once.
         SCOPED_TRACE("KOVA.CFG replaced inside a dialogue");
         TemporaryDirectory dir;
         make_files(dir.path(), {{"KOVA.CFG", kOld}});
         StartedProgram script(dir.path());
         script.send(add_input(kConference) + "2\n" + other[0] + "\n");
         ASSERT_TRUE(eventually([&] {
-            return read_bytes(dir.file("KOVA.CFG")) == kOld + kBlock + "\r\nCONF      = 2\r\n";
+            return read_bytes(dir.file("KOVA.CFG")) == kOld + kBlock && script.waits_for_input();
         }));
         const std::string replacement = new_file(kNew);
         make_files(dir.path(), {{"KOVA.NEW", replacement}});
@@ -501,8 +570,9 @@ TEST(KeepingTheFile, AScriptBetweenItsDialogues) {
         const ProgramRun run = script.wait();
         EXPECT_EQ(run.exit_status, 0);
         EXPECT_EQ(run.errors, "");
-        EXPECT_EQ(files_in(dir.path()),
-                  (Files{{"KOVA.CFG", replacement + conference_block(third)}}));
+        EXPECT_EQ(
+            files_in(dir.path()),
+            (Files{{"KOVA.CFG", replacement + conference_block(other) + conference_block(third)}}));
     }
 }
 
@@ -519,8 +589,8 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
         EXPECT_EQ(files_in(dir.path()), Files{});
     }
     {
-        // The connection is reset at the third question: the two answers read are whole
-        // entries, and no key text stands without its entry.
+        // The connection is reset at the third question: the dialogue did not finish, and
+        // the KOVA.CFG it made is gone again.
         SCOPED_TRACE("a connection reset inside a dialogue");
         TemporaryDirectory dir;
         const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -537,16 +607,18 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
         close(listener);
         StartedProgram program(dir.path(), {.input = server});
         close(server);
-        const std::string written = "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n";
         ASSERT_EQ(write(client, "2\n1\n12\n", 7), 7);
-        ASSERT_TRUE(eventually([&] { return read_bytes(dir.file("KOVA.CFG")) == written; }));
+        ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", ""}}));
         const linger reset{1, 0};
         setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         close(client);
         const ProgramRun run = program.wait();
         EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.errors, message("Cannot read standard input: Connection reset by peer"));
-        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", written}}));
+        EXPECT_EQ(run.errors,
+                  message("Cannot read standard input: Connection reset by peer") +
+                      message("the add-conference dialogue did not finish; KOVA.CFG is as it was"));
+        EXPECT_EQ(files_in(dir.path()), Files{});
     }
     {
         // A pipe left non-blocking by whoever started the program has nothing to read
@@ -558,8 +630,7 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
         StartedProgram program(dir.path(), {.input = pipe_ends[0]});
         close(pipe_ends[0]);
         ASSERT_EQ(write(pipe_ends[1], "2\n1\n", 4), 4);
-        ASSERT_TRUE(eventually(
-            [&] { return read_bytes(dir.file("KOVA.CFG")) == "\r\nCONF      = 1\r\n"; }));
+        ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
         const std::string rest = "12\nN\nA\n1\n3\n";
         ASSERT_EQ(write(pipe_ends[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
         close(pipe_ends[1]);
@@ -591,9 +662,9 @@ TEST(KeepingTheFile, ClosedStandardStreamsAreNeverKOVACFG) {
         TemporaryDirectory dir;
         StartedProgram program(dir.path(), c.streams);
         program.send("2\n1\n");
-        // Inside the dialogue, KOVA.CFG open and its first entry written.
-        ASSERT_TRUE(eventually(
-            [&] { return read_bytes(dir.file("KOVA.CFG")) == "\r\nCONF      = 1\r\n"; }));
+        // Inside the dialogue, KOVA.CFG open and its first answer read.
+        ASSERT_TRUE(
+            eventually([&] { return program.holds_a_lock() && program.waits_for_input(); }));
         for (int fd = 0; fd <= 2; ++fd) {
             EXPECT_EQ(descriptor_target(program.pid(), fd).find("KOVA.CFG"), std::string::npos)
                 << "descriptor " << fd;

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -307,6 +308,30 @@ bool StartedProgram::waits_for_a_lock() const {
             return true;
     }
     return false;
+}
+
+bool StartedProgram::holds_a_lock() const {
+    std::ifstream locks("/proc/locks");
+    std::string pid = " ";
+    pid += std::to_string(pid_);
+    pid += ' ';
+    for (std::string line; std::getline(locks, line);) {
+        if (line.find("->") == std::string::npos && line.find(pid) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+bool StartedProgram::waits_for_input() const {
+    // The system call it is in, and its first argument: a read of descriptor 0, or a wait
+    // for it.
+    std::ifstream call("/proc/" + std::to_string(pid_) + "/syscall");
+    std::string number;
+    std::string descriptor;
+    call >> number >> descriptor;
+    // A standard input left non-blocking is waited for in poll.
+    if (number == std::to_string(SYS_poll) || number == std::to_string(SYS_ppoll)) return true;
+    return number == std::to_string(SYS_read) && descriptor == "0x0";
 }
 
 ProgramRun StartedProgram::wait(std::chrono::milliseconds timeout) {

@@ -64,6 +64,10 @@ class StartedProgram {
     bool has_exited() const;
     // Whether it waits for a lock another process holds.
     bool waits_for_a_lock() const;
+    // Whether it holds a lock: inside a dialogue on KOVA.CFG.
+    bool holds_a_lock() const;
+    // Whether it waits in a read of its standard input: all it was sent is taken.
+    bool waits_for_input() const;
     // Ends its input and waits for it to end, killing it after `timeout`.
     ProgramRun wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
