@@ -306,7 +306,7 @@ bool ConfigFile::open_for_replacing(const std::function<void()>& waiting) {
     length_ = old.st_size;
     regular_ = S_ISREG(old.st_mode);
     if (!regular_) {
-        way_ = Way::held;
+        way_ = Way::direct;
         // A reader of a FIFO takes the bytes at its own pace: the write waits for it.
         const int flags = ::fcntl(fd_, F_GETFL);
         if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
@@ -425,9 +425,9 @@ void ConfigFile::write(std::string_view text) {
 
 bool ConfigFile::flush() {
     if (state_ != State::open || error_ != 0) return false;
-    if (way_ != Way::beside) return true;
+    if (way_ != Way::beside && way_ != Way::direct) return true;
     std::size_t sent = 0;
-    const bool whole = write_all(new_fd_, held_, sent);
+    const bool whole = write_all(way_ == Way::beside ? new_fd_ : fd_, held_, sent);
     held_.clear();
     return whole || fail(errno);
 }
@@ -444,6 +444,10 @@ bool ConfigFile::commit(bool sync_now) {
             break;
         case Way::held:
             committed = commit_held(sync_now);
+            break;
+        case Way::direct:
+            committed = flush();  // nothing to bring to disk
+            written_ = committed;
             break;
     }
     if (committed) {

@@ -72,7 +72,8 @@ class ConfigFile {
     enum class Way {
         beside,    // a new file beside the old, renamed onto KOVA.CFG's name
         in_place,  // the old file cut and written again, its old bytes kept to put back
-        held,      // an appended block, or a FIFO or device: one write at the end
+        held,      // an appended block: one write at the end
+        direct,    // a FIFO or a device: its reader takes the new file as it is typed
     };
 
     bool open_for_replacing(const std::function<void()>& waiting);

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
+#include "directory_files.hpp"
 #include "tmux_session.hpp"
 
 namespace {
@@ -203,46 +208,99 @@ bool shows_row(const VtermScreen& s, const std::string& text) {
     return false;
 }
 
-// Ended by a signal at the third question: the two answers typed before are whole
-// entries on disk, and the terminal is left in its own colours.
-TEST(DialoguesInTmux, ASignalInsideADialogueLosesNoAnswerTyped) {
+enum class Ending { key, signal, pane_killed };
+
+// Every way a dialogue can end early, at its first, a middle and its last question:
+// KOVA.CFG is the same file with the same bytes, KOVA.BAK is untouched, nothing of the
+// program's own is left, the terminal is left in its own colours, and a line says what
+// became of the file.
+TEST(DialoguesInTmux, EveryEndingInsideADialogueLeavesKOVACFGAsItWas) {
+    const std::string conference_prompts[] = {
+        "Enter your conference number      ?", "Enter your hub's conference number?",
+        "Allow pvt. messages  Y/N          ?", "Tag letter                        ?",
+        "Next message number               ?"};
     const struct {
         const char* choice;
-        std::string third_prompt;
-        std::string expected_end;
-    } dialogues[] = {
-        {"1", trimmed(kFirstScreenPrompts[2]), "\r\nSYSTEM   = one\r\nWORK     = two\r\n"},
-        {"2", "Allow pvt. messages  Y/N          ?",
-         "KEPT\r\n\r\nCONF      = one\r\n  HUBNUM  = two\r\n"},
+        const char* name;
+        int answered;  // before the question the dialogue ends at
+        std::string prompt;
+    } places[] = {
+        {"1", "new-file", 0, trimmed(kFirstScreenPrompts[0])},
+        {"1", "new-file", 11, trimmed(tag_prompt(0))},
+        {"1", "new-file", 22, trimmed(tag_prompt(11))},
+        {"2", "add-conference", 0, conference_prompts[0]},
+        {"2", "add-conference", 2, conference_prompts[2]},
+        {"2", "add-conference", 4, conference_prompts[4]},
     };
     const struct {
         const char* name;
-        int number;
-    } signals[] = {{"interrupt", SIGINT}, {"terminate", SIGTERM}, {"hang-up", SIGHUP}};
-    for (const auto& d : dialogues) {
-        for (const auto& sig : signals) {
-            SCOPED_TRACE(std::string("choice ") + d.choice + ", " + sig.name);
+        Ending how;
+        const char* key;
+        int signal;
+        int exit_status;
+    } endings[] = {
+        {"Ctrl-C", Ending::key, "C-c", 0, 128 + SIGINT},
+        {"Ctrl-\\", Ending::key, "'C-\\'", 0, 128 + SIGQUIT},  // quoted for tmux's shell
+        {"Ctrl-D, the end of input", Ending::key, "C-d", 0, 1},
+        {"SIGTERM", Ending::signal, nullptr, SIGTERM, 128 + SIGTERM},
+        {"SIGHUP", Ending::signal, nullptr, SIGHUP, 128 + SIGHUP},
+        {"the pane killed", Ending::pane_killed, nullptr, 0, 0},
+    };
+    for (const auto& place : places) {
+        for (const auto& ending : endings) {
+            SCOPED_TRACE(std::string("choice ") + place.choice + " after " +
+                         std::to_string(place.answered) + " answers, " + ending.name);
+            // Ctrl-C and Ctrl-\\ go to the whole foreground group: the shell stays.
             TmuxSession tmux(
-                "(printf 'KEPT\\r\\n' > KOVA.CFG && " + program() + "; s=$?; echo after; exit $s)",
+                "ulimit -c 0; trap true INT QUIT; printf 'KEPT\\r\\n' > KOVA.CFG && printf "
+                "'OLDER\\r\\n' > KOVA.BAK && " +
+                    program() + "; s=$?; echo after; (exit $s)",
                 terminal_environment());
             ASSERT_TRUE(tmux.wait_for(menu_shown));
-            answer(tmux, d.choice);
-            answer(tmux, "one");
-            answer(tmux, "two");
+            const Files before = files_in(tmux.directory());
+            struct stat old {};
+            ASSERT_EQ(stat((tmux.directory() + "/KOVA.CFG").c_str(), &old), 0);
+            answer(tmux, place.choice);
+            for (int k = 0; k < place.answered; ++k)
+                answer(tmux, "answer " + std::to_string(k));
             ASSERT_TRUE(
-                tmux.wait_for([&](const VtermScreen& s) { return shows_row(s, d.third_prompt); }));
-            ASSERT_EQ(kill(tmux.program_pid(), sig.number), 0);
-            ASSERT_EQ(tmux.exit_status(), 128 + sig.number);
-            const std::string file = read_bytes(tmux.directory() + "/KOVA.CFG");
-            ASSERT_GE(file.size(), d.expected_end.size());
-            EXPECT_EQ(file.substr(file.size() - d.expected_end.size()), d.expected_end);
-            ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "after"); }));
-            const auto s = tmux.snapshot();
-            for (int row = 0; row < 25; ++row) {
-                if (s->row_text(row) != "after") continue;
-                EXPECT_EQ(s->cell(0, row).foreground.kind, ShownColour::Kind::default_colour);
-                EXPECT_EQ(s->cell(0, row).background.kind, ShownColour::Kind::default_colour);
+                tmux.wait_for([&](const VtermScreen& s) { return shows_row(s, place.prompt); }));
+            const int pid = tmux.program_pid();
+            switch (ending.how) {
+                case Ending::key:
+                    tmux.key(ending.key);
+                    break;
+                case Ending::signal:
+                    ASSERT_EQ(kill(pid, ending.signal), 0);
+                    break;
+                case Ending::pane_killed:
+                    tmux.hang_up();
+                    break;
             }
+            const std::string said = std::string("zuzidez: the ") + place.name +
+                                     " dialogue did not finish; KOVA.CFG is as it was";
+            if (ending.how == Ending::pane_killed) {
+                for (int tries = 0; tries < 1000 && kill(pid, 0) == 0; ++tries)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                EXPECT_NE(kill(pid, 0), 0) << "the program outlived its terminal";
+            } else {
+                ASSERT_EQ(tmux.exit_status(), ending.exit_status);
+                ASSERT_TRUE(
+                    tmux.wait_for([](const VtermScreen& s) { return shows_row(s, "after"); }));
+                const auto shown = tmux.snapshot();
+                EXPECT_TRUE(shows_row(*shown, said)) << tmux.screen_text();
+                for (int row = 0; row < 25; ++row) {
+                    if (shown->row_text(row) != "after") continue;
+                    EXPECT_EQ(shown->cell(0, row).foreground.kind,
+                              ShownColour::Kind::default_colour);
+                    EXPECT_EQ(shown->cell(0, row).background.kind,
+                              ShownColour::Kind::default_colour);
+                }
+            }
+            EXPECT_EQ(files_in(tmux.directory()), before);
+            struct stat now {};
+            ASSERT_EQ(stat((tmux.directory() + "/KOVA.CFG").c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, old.st_ino);
         }
     }
 }
@@ -330,14 +388,22 @@ TEST(DialoguesInTmux, ResizingInsideADialogueLosesNothing) {
               std::string::npos);
 }
 
-// At a terminal a full disk shows before the first question: nothing is asked.
-TEST(DialoguesInTmux, AFullDiskAsksNothing) {
-    for (const char* choice : {"1", "2"}) {
-        SCOPED_TRACE(std::string("choice ") + choice);
+// At a terminal a full disk shows before the first question of a new file: nothing is
+// asked. A conference block is written whole once its last answer is in.
+TEST(DialoguesInTmux, AFullDiskShowsBeforeTheFileChanges) {
+    const struct {
+        const char* choice;
+        std::vector<std::string> answers;
+    } dialogues[] = {{"1", {}}, {"2", {"1", "12", "N", "A", "1"}}};
+    for (const auto& d : dialogues) {
+        SCOPED_TRACE(std::string("choice ") + d.choice);
         TmuxSession tmux("ln -s /dev/full KOVA.CFG && " + program(), terminal_environment());
         ASSERT_TRUE(tmux.wait_for(menu_shown));
-        answer(tmux, choice);
-        ASSERT_TRUE(tmux.wait_for_row(21, "Writing KOVA.CFG failed: No space left on device"));
+        answer(tmux, d.choice);
+        for (const std::string& a : d.answers)
+            answer(tmux, a);
+        ASSERT_TRUE(tmux.wait_for_row(
+            21, "Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was"));
         EXPECT_TRUE(menu_shown(*tmux.snapshot()));
         answer(tmux, "3");
         EXPECT_EQ(tmux.exit_status(), 1);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <optional>
 #include <vector>
 
@@ -286,8 +287,9 @@ TEST(EditorInTmux, TheTerminalsModesComeBackOnEveryWayOut) {
 }
 
 // A terminal that goes away ends the program as its hang-up signal would, even where
-// that signal is ignored: the answers typed stay, no empty ones are added.
-TEST(EditorInTmux, AHangUpEndsTheProgramAndKeepsTheAnswers) {
+// that signal is ignored: the dialogue did not finish, and the KOVA.CFG it made for its
+// block is gone again.
+TEST(EditorInTmux, AHangUpEndsTheProgramAndLeavesTheFileAsItWas) {
     // The shell outlives the terminal too; it ends once it has the status.
     TmuxSession tmux("trap '' HUP; " + program() + "; echo $? > .status; exit",
                      terminal_environment());
@@ -299,7 +301,7 @@ TEST(EditorInTmux, AHangUpEndsTheProgramAndKeepsTheAnswers) {
     ASSERT_TRUE(tmux.wait_for_row(1, "Enter your hub's conference number? half"));
     tmux.hang_up();
     EXPECT_EQ(tmux.exit_status(), 128 + SIGHUP);
-    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), "\r\nCONF      = 7\r\n");
+    EXPECT_FALSE(std::filesystem::exists(tmux.directory() + "/KOVA.CFG"));
 }
 
 // Started in the background, then brought to the foreground at an interactive shell:

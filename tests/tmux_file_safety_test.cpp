@@ -25,11 +25,11 @@ using Answers = std::vector<std::string>;
 const Answers kConference = {"1", "12", "N", "A", "1"};
 const std::string kBlock = conference_block(kConference);
 const std::string kOld = new_file(numbered("old ", 23)) + kBlock;
-const std::string kHeader = new_file(Answers(23)).substr(0, new_file(Answers(23)).find("SYSTEM"));
 const std::string kFarewell = "Returning To Your Environment";
 const std::string kConferencePrompt = "Enter your conference number      ?";
 const std::string kFirstPrompt = "What Is The System For KOVA <e.g. WILDCAT3>?";
-const std::string kNoSpace = "Writing KOVA.CFG failed: No space left on device";
+const std::string kNoSpace =
+    "Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was";
 
 // Ctrl-C goes to the whole foreground group: the pane's shell stays to tell the status.
 const std::string kKeepsShellOnCtrlC = "trap true INT; ";
@@ -119,6 +119,9 @@ void run_at_terminal(const TerminalCase& c) {
     below.push_back("done");
     if (c.exit_status < 128) {
         EXPECT_EQ(rows_below_farewell(*tmux.snapshot()), below);
+    } else {
+        for (const std::string& line : c.below_farewell)
+            EXPECT_TRUE(shows_row(*tmux.snapshot(), line)) << line;
     }
     EXPECT_EQ(files_in(directory), c.after);
 }
@@ -126,11 +129,6 @@ void run_at_terminal(const TerminalCase& c) {
 TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
     const std::string nearly_full = blocks_of_length(2 * 4096 - 12);
     const std::string long_answer(2000, 'w');
-    Answers long_answers(23);
-    for (int k = 0; k < 4; ++k)
-        long_answers[k] = long_answer;
-    const std::string four_long_entries =
-        new_file(long_answers).substr(0, new_file(long_answers).find("LOGFILE  = "));
     const Answers answers = numbered("new ", 23);
     std::vector<Step> whole_dialogue = {{"1", nullptr, kFirstPrompt, 0}};
     for (const std::string& a : answers)
@@ -183,13 +181,13 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
              chmod((d + "/KOVA.CFG").c_str(), 0666);
              chmod(d.c_str(), 0555);
          }},
-        {"Ctrl-C at entry 1's first question: the old file is in KOVA.BAK",
+        {"Ctrl-C at entry 1's first question: KOVA.CFG and KOVA.BAK as they were",
          0,
-         {{"KOVA.CFG", kOld}},
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
          {{"1", nullptr, first_screen[0], 0}, {"", "C-c"}},
-         {{"KOVA.CFG", kHeader}, {"KOVA.BAK", kOld}},
+         {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
          130,
-         {}},
+         {"zuzidez: the new-file dialogue did not finish; KOVA.CFG is as it was"}},
         {"a directory: 1, 0, 3, and the message stands below the farewell",
          0,
          {{"KOVA.CFG", kDirectoryEntry}},
@@ -217,14 +215,20 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
          1,
          {"zuzidez: Cannot write KOVA.CFG: No such device or address",
           "zuzidez: Cannot write KOVA.CFG: No such device or address"}},
-        {"a full disk in entry 2's first answer: the file ends with the block's line end",
+        {"a full disk for entry 2's block: KOVA.CFG as it was",
          2,
          {{"KOVA.CFG", nearly_full}},
-         {{"2", nullptr, kConferencePrompt, 0}, {"12345", nullptr, kNoSpace, 21}, {"3"}},
-         {{"KOVA.CFG", nearly_full + "\r\n"}},
+         {{"2", nullptr, kConferencePrompt, 0},
+          {"12345"},
+          {"12"},
+          {"N"},
+          {"A"},
+          {"1", nullptr, kNoSpace, 21},
+          {"3"}},
+         {{"KOVA.CFG", nearly_full}},
          1,
          {"zuzidez: " + kNoSpace}},
-        {"a full disk in entry 1's fifth answer: four whole entries, KOVA.BAK kept",
+        {"a full disk in entry 1's fifth answer: nothing asked after it, KOVA.CFG as it was",
          3,
          {{"KOVA.CFG", kBlock}},
          {{"1", nullptr, first_screen[0], 0},
@@ -234,7 +238,7 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {long_answer, nullptr, first_screen[4]},
           {long_answer, nullptr, kNoSpace, 21},
           {"3"}},
-         {{"KOVA.CFG", four_long_entries}, {"KOVA.BAK", kBlock}},
+         {{"KOVA.CFG", kBlock}},
          1,
          {"zuzidez: " + kNoSpace}},
     };
@@ -260,8 +264,7 @@ void wait_for_the_script(bool interrupted) {
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     StartedProgram script(tmux.directory());
     script.send("2\n1\n");
-    ASSERT_TRUE(eventually(
-        [&] { return read_bytes(tmux.directory() + "/KOVA.CFG") == "\r\nCONF      = 1\r\n"; }));
+    ASSERT_TRUE(eventually([&] { return script.holds_a_lock() && script.waits_for_input(); }));
     tmux.type("2");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(21, "Waiting for KOVA.CFG: another program is writing it"));
