@@ -1,0 +1,283 @@
+// KOVA.CFG at every system call: the program traced by strace, the calls that make a
+// new file durable checked for their order, and a failure or SIGKILL injected at each
+// call on the directory's files in turn. Whatever happens, KOVA.CFG is the whole old
+// file or the whole new one, and the next run leaves nothing of the program's own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "directory_files.hpp"
+#include "run_program.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using Answers = std::vector<std::string>;
+
+const Answers kNew = numbered("new ", 23);
+const Answers kConference = {"1", "12", "N", "A", "1"};
+const std::string kOld =
+    new_file(numbered("old ", 23)) + conference_block({"7", "70", "Y", "Q", "700"});
+const std::string kOlderBackup = "OLDER BACKUP\r\n";
+
+// The calls that touch the directory's files, KOVA.CFG's lock included.
+const std::string kCalls =
+    "openat,write,fsync,fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat,"
+    "ftruncate,fchown,fchmod,flock,close,getdents64";
+
+struct Call {
+    std::string name;
+    std::string line;
+    int occurrence;  // counted from 1 among the calls of its name, as strace's when= counts
+};
+
+struct TracedRun {
+    ProgramRun run;
+    std::string errors;
+    std::vector<Call> calls;  // those on the directory's files alone
+};
+
+TracedRun traced(const std::string& directory, const std::string& input,
+                 const std::string& inject = "") {
+    write_bytes(directory + "/.input", input);
+    const std::string command = "exec strace -qq -y -o .trace -e trace=" + kCalls +
+                                (inject.empty() ? "" : " -e inject=" + inject) +
+                                " \"$ZUZIDEZ\" < .input > /dev/null 2> .errors";
+    TracedRun t;
+    t.run = run_shell(command, directory);
+    t.errors = read_bytes(directory + "/.errors");
+    std::ifstream trace(directory + "/.trace");
+    std::map<std::string, int> seen;
+    // A call on a descriptor of the directory or one of its files, or naming one.
+    std::map<std::string, std::regex> on_the_directory;
+    for (std::string line; std::getline(trace, line);) {
+        const std::size_t open = line.find('(');
+        // "+++ killed by SIGKILL +++" and the like are no calls.
+        if (open == std::string::npos ||
+            !std::regex_match(line.substr(0, open), std::regex("\\w+")))
+            continue;
+        const std::string name = line.substr(0, open);
+        const int occurrence = ++seen[name];
+        if (on_the_directory.count(name) == 0) {
+            on_the_directory[name] = std::regex("^" + name + R"re(\((\d+<)re" + directory +
+                                                R"re([/>]|.*"(KOVA[^"]*|\.)"))re");
+        }
+        if (std::regex_search(line, on_the_directory[name]))
+            t.calls.push_back({name, line, occurrence});
+    }
+    return t;
+}
+
+bool strace_runs() {
+    return std::system("strace -qq -o /dev/null true 2>/dev/null") == 0;
+}
+
+// The first call at or after `from` whose line matches `pattern`; -1 if none.
+int find_call(const std::vector<Call>& calls, const std::string& pattern, int from = 0) {
+    const std::regex re(pattern);
+    for (int k = std::max(from, 0); k < static_cast<int>(calls.size()); ++k) {
+        if (std::regex_search(calls[static_cast<std::size_t>(k)].line, re)) return k;
+    }
+    return -1;
+}
+
+int last_call(const std::vector<Call>& calls, const std::string& pattern) {
+    int found = -1;
+    for (int k = find_call(calls, pattern); k >= 0; k = find_call(calls, pattern, k + 1))
+        found = k;
+    return found;
+}
+
+std::string listing(const std::vector<Call>& calls) {
+    std::string text;
+    for (const Call& c : calls)
+        text += c.line + "\n";
+    return text;
+}
+
+// Write, sync the file, keep the old one as KOVA.BAK, rename, sync the directory: a
+// sync left out or moved before the write it must follow fails here.
+TEST(SystemCalls, ANewFileIsOnDiskBeforeItTakesTheName) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}, {"KOVA.BAK", kOlderBackup}});
+    const TracedRun t = traced(dir.path(), create_input(kNew) + "3\n");
+    ASSERT_EQ(t.run.exit_status, 0) << t.errors;
+    const std::vector<Call>& c = t.calls;
+    const std::string new_file_fd = R"(\d+<[^>]*/KOVA\.CFG\.zuzidez-\w{6}>)";
+    const int linked = find_call(c, R"(^link\("KOVA\.CFG", "\./KOVA\.BAK\.zuzidez-\w{6}"\))");
+    const int written = last_call(c, "^write\\(" + new_file_fd);
+    const int synced = find_call(c, "^fsync\\(" + new_file_fd, written);
+    const int backup =
+        find_call(c, R"(^rename\("\./KOVA\.BAK\.zuzidez-\w{6}", "KOVA\.BAK"\)\s+= 0)");
+    const int renamed =
+        find_call(c, R"(^rename\("\./KOVA\.CFG\.zuzidez-\w{6}", "KOVA\.CFG"\)\s+= 0)");
+    const int directory_synced =
+        find_call(c, "^fsync\\(\\d+<" + dir.path() + ">\\)\\s+= 0", renamed);
+    SCOPED_TRACE(listing(c));
+    ASSERT_GE(linked, 0);
+    ASSERT_GE(written, 0);
+    EXPECT_GT(synced, written);
+    EXPECT_GT(backup, synced);
+    EXPECT_GT(backup, linked);
+    EXPECT_GT(renamed, backup);
+    EXPECT_GT(directory_synced, renamed);
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}));
+}
+
+// A script's blocks: each in one write of the whole block, one sync of the file after
+// the last, then of the directory that names it.
+TEST(SystemCalls, AScriptsBlocksAreWrittenWholeAndSyncedOnce) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    const TracedRun t = traced(dir.path(), add_input(kConference) + add_input(other) + "3\n");
+    ASSERT_EQ(t.run.exit_status, 0) << t.errors;
+    const std::vector<Call>& c = t.calls;
+    SCOPED_TRACE(listing(c));
+    const std::string file_fd = "\\d+<" + dir.path() + "/KOVA\\.CFG>";
+    const int first = find_call(c, "^write\\(" + file_fd);
+    const int second = find_call(c, "^write\\(" + file_fd, first + 1);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    EXPECT_EQ(find_call(c, "^write\\(" + file_fd, second + 1), -1);
+    EXPECT_NE(c[static_cast<std::size_t>(first)].line.find(
+                  "= " + std::to_string(conference_block(kConference).size())),
+              std::string::npos);
+    EXPECT_NE(c[static_cast<std::size_t>(second)].line.find(
+                  "= " + std::to_string(conference_block(other).size())),
+              std::string::npos);
+    const int synced = find_call(c, "^fsync\\(" + file_fd + "\\)\\s+= 0");
+    EXPECT_GT(synced, second);
+    EXPECT_EQ(find_call(c, "^fsync\\(" + file_fd, synced + 1), -1);
+    EXPECT_GT(find_call(c, "^fsync\\(\\d+<" + dir.path() + ">\\)\\s+= 0", synced), synced);
+    EXPECT_EQ(
+        files_in(dir.path()),
+        (Files{{"KOVA.CFG", kOld + conference_block(kConference) + conference_block(other)}}));
+}
+
+struct Scenario {
+    const char* name;
+    std::string input;
+    Files before;
+    std::vector<Files> whole;  // the directory as it may be after the run: old, or new
+    // The file a dialogue made to hold its lock, empty: what it removes on every ending
+    // it sees, it cannot remove when killed.
+    std::vector<Files> after_a_kill = {};
+};
+
+std::vector<Scenario> scenarios() {
+    const Files old = {{"KOVA.CFG", kOld}, {"KOVA.BAK", kOlderBackup}};
+    return {
+        {"entry 1 over an old file",
+         create_input(kNew) + "3\n",
+         old,
+         {old, {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}}},
+        // The old bytes are KOVA.BAK once the new file is in its place, but it may not
+        // yet have its name when the new one fails to get its own.
+        {"entry 1 over an old file, KOVA.BAK already the old bytes",
+         create_input(kNew) + "3\n",
+         old,
+         {{{"KOVA.CFG", kOld}, {"KOVA.BAK", kOld}}}},
+        {"entry 2 over an old file",
+         add_input(kConference) + "3\n",
+         old,
+         {old, {{"KOVA.CFG", kOld + conference_block(kConference)}, {"KOVA.BAK", kOlderBackup}}}},
+        {"entry 1 where there was none",
+         create_input(kNew) + "3\n",
+         {},
+         {{}, {{"KOVA.CFG", new_file(kNew)}}}},
+        {"entry 2 where there was none",
+         add_input(kConference) + "3\n",
+         {},
+         {{}, {{"KOVA.CFG", conference_block(kConference)}}},
+         {{{"KOVA.CFG", ""}}}},
+    };
+}
+
+// The directory without the program's own files beside KOVA.CFG and KOVA.BAK.
+Files whole_files(Files files) {
+    std::erase_if(files, [](const auto& entry) {
+        return std::regex_match(entry.first, std::regex(R"(KOVA\.(CFG|BAK)\.zuzidez-\w{6})"));
+    });
+    return files;
+}
+
+bool is_one_of(const Files& files, const Scenario& s, bool killed) {
+    const auto in = [&](const std::vector<Files>& states) {
+        return std::find(states.begin(), states.end(), files) != states.end();
+    };
+    for (const Scenario& other : scenarios()) {
+        if (other.input != s.input || other.before != s.before) continue;
+        if (in(other.whole) || (killed && in(other.after_a_kill))) return true;
+    }
+    return false;
+}
+
+// A fault at each call in turn, the run's calls found by a first run without one.
+void inject_at_every_call(const std::string& fault) {
+    for (const Scenario& s : scenarios()) {
+        if (s.whole.size() == 1) continue;  // a state the others reach, not a run of its own
+        std::vector<Call> calls;
+        {
+            TemporaryDirectory dir;
+            make_files(dir.path(), s.before);
+            calls = traced(dir.path(), s.input).calls;
+        }
+        ASSERT_FALSE(calls.empty()) << s.name;
+        for (const Call& call : calls) {
+            const std::string inject =
+                call.name + ":" + fault + ":when=" + std::to_string(call.occurrence);
+            SCOPED_TRACE(std::string(s.name) + ", " + inject + " at " + call.line);
+            TemporaryDirectory dir;
+            make_files(dir.path(), s.before);
+            const TracedRun t = traced(dir.path(), s.input, inject);
+            const Files after = whole_files(files_in(dir.path()));
+            const bool killed = !fault.starts_with("error");
+            EXPECT_TRUE(is_one_of(after, s, killed)) << ::testing::PrintToString(after);
+            if (!killed) {
+                const bool kept_old = after == s.before;
+                if (t.run.exit_status == 0) {
+                    EXPECT_FALSE(kept_old);
+                    EXPECT_EQ(t.errors, "");
+                } else {
+                    EXPECT_EQ(t.run.exit_status, 1);
+                    EXPECT_NE(t.errors.find("KOVA.CFG"), std::string::npos) << t.errors;
+                }
+            } else {
+                EXPECT_EQ(t.run.signal, SIGKILL);
+            }
+            // Whatever the fault left of the program's own, the next run removes, and
+            // nothing else.
+            const ProgramRun next = run_without_terminal("3\n", dir.path());
+            EXPECT_EQ(next.exit_status, 0);
+            EXPECT_EQ(files_in(dir.path()), after);
+        }
+    }
+}
+
+TEST(SystemCalls, SIGKILLAtEveryCallLeavesAWholeFile) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    inject_at_every_call("signal=SIGKILL");
+}
+
+TEST(SystemCalls, AFailureAtEveryCallLeavesAWholeFileAndSaysSo) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    inject_at_every_call("error=EIO");
+}
+
+}  // namespace
