@@ -1,6 +1,7 @@
 // Bad input, a huge file, a lost standard output and a long batch: the program keeps
 // working and KOVA.CFG holds exactly what was typed.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "directory_files.hpp"
 #include "run_program.hpp"
 #include "test_support.hpp"
 
@@ -95,6 +97,25 @@ TEST(Faults, AHundredMegabyteFileIsAppendedToAndKept) {
         ASSERT_EQ(after.compare(at, pattern.size(), pattern), 0) << "changed at byte " << at;
     }
     EXPECT_EQ(after.substr(100u << 20), conference_block({"1", "2", "3", "4", "5"}));
+}
+
+// Entry 1 over a 100 MB file keeps it as KOVA.BAK without a copy: the old file itself
+// takes that name, so the cost does not grow with its size.
+TEST(Faults, AHundredMegabyteFileIsKeptAsKOVABAKWithoutACopy) {
+    TemporaryDirectory dir;
+    const std::string big(100u << 20, 'B');
+    write_bytes(dir.file("KOVA.CFG"), big);
+    struct stat old {};
+    ASSERT_EQ(stat(dir.file("KOVA.CFG").c_str(), &old), 0);
+    const std::vector<std::string> answers = numbered("new ", 23);
+    const ProgramRun run = run_without_terminal(create_input(answers) + "3\n", dir.path());
+    EXPECT_EQ(run.exit_status, 0);
+    struct stat backup {};
+    ASSERT_EQ(stat(dir.file("KOVA.BAK").c_str(), &backup), 0);
+    EXPECT_EQ(backup.st_ino, old.st_ino);
+    EXPECT_EQ(backup.st_size, old.st_size);
+    EXPECT_TRUE(read_bytes(dir.file("KOVA.BAK")) == big);
+    EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), new_file(answers));
 }
 
 TEST(Faults, LostStandardOutputLosesNoAnswer) {

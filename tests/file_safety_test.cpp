@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -196,6 +198,82 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
         TemporaryDirectory dir;
         run_case(c, dir.path());
     }
+}
+
+// A signal while a script's dialogue waits for its next answer, at the first, a middle
+// and the last question: KOVA.CFG is the same file with the same bytes, KOVA.BAK is
+// untouched, the program dies of the signal and says what became of the file.
+TEST(KeepingTheFile, ASignalInsideAScriptsDialogue) {
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);  // Ctrl-\'s core would be a file too
+    const struct {
+        const char* choice;
+        const char* name;
+        int answered;
+    } places[] = {{"1", "new-file", 0},       {"1", "new-file", 11},
+                  {"1", "new-file", 22},      {"2", "add-conference", 0},
+                  {"2", "add-conference", 2}, {"2", "add-conference", 4}};
+    for (const auto& place : places) {
+        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+            SCOPED_TRACE(std::string("choice ") + place.choice + " after " +
+                         std::to_string(place.answered) + " answers, signal " +
+                         std::to_string(sig));
+            TemporaryDirectory dir;
+            const Files before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}};
+            make_files(dir.path(), before);
+            struct stat old {};
+            stat(dir.file("KOVA.CFG").c_str(), &old);
+            StartedProgram program(dir.path());
+            std::string input = std::string(place.choice) + "\n";
+            for (int k = 0; k < place.answered; ++k)
+                input += "answer " + std::to_string(k) + "\n";
+            program.send(input);
+            ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+            ASSERT_EQ(kill(program.pid(), sig), 0);
+            ASSERT_TRUE(eventually([&] { return program.has_exited(); }));
+            const ProgramRun run = program.wait();
+            EXPECT_EQ(run.signal, sig);
+            EXPECT_EQ(run.errors, message(std::string("the ") + place.name +
+                                          " dialogue did not finish; KOVA.CFG is as it was"));
+            EXPECT_EQ(files_in(dir.path()), before);
+            struct stat now {};
+            stat(dir.file("KOVA.CFG").c_str(), &now);
+            EXPECT_EQ(now.st_ino, old.st_ino);
+        }
+    }
+}
+
+// What a killed run left of the program's own is removed by the next run, unless a
+// running copy holds it; files named alike that are not the program's stay.
+TEST(KeepingTheFile, LeftoversOfAKilledRunAreRemoved) {
+    TemporaryDirectory dir;
+    std::filesystem::create_directory(dir.file("sub"));
+    const Files kept = {{"KOVA.CFG", symlink_to("sub/real.cfg")},
+                        {"KOVA.BAK", kOld},
+                        {"KOVA.CFG.zuzidez-abcdefg", "seven letters: a user's"},
+                        {"KOVA.BAK.zuzidez-ab-def", "not letters alone"},
+                        {"OTHER.zuzidez-abcdef", "another name"},
+                        {"sub", kDirectoryEntry},
+                        {"sub/real.cfg", kOld},
+                        {"sub/real.cfg.zuzidez-HELD01", "a running copy's"}};
+    Files before = kept;
+    before["KOVA.BAK.zuzidez-Xy09ab"] = kOld;
+    before["KOVA.CFG.zuzidez-Q1w2e3"] = "unfinished";
+    before["sub/real.cfg.zuzidez-abc123"] = "unfinished";
+    make_files(dir.path(), before);
+    const int held = open(dir.file("sub/real.cfg.zuzidez-HELD01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const ProgramRun run = run_without_terminal("3\n", dir.path());
+    close(held);
+    EXPECT_EQ(run.exit_status, 0);
+    Files after = files_in(dir.path());
+    for (const auto& [name, bytes] : files_in(dir.file("sub")))
+        after["sub/" + name] = bytes;
+    // KOVA.CFG names sub/real.cfg: the new files are made beside that one, so only
+    // there are names after it the program's.
+    Files expected = kept;
+    expected["KOVA.CFG.zuzidez-Q1w2e3"] = "unfinished";
+    EXPECT_EQ(after, expected);
 }
 
 // The unfinished file of the first run never becomes anybody's KOVA.BAK.
