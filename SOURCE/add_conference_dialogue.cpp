@@ -29,7 +29,9 @@ std::span<const Question> conference_questions() {
 }
 
 int add() {
-    const Dialogue dialogue{"add-conference", kConferenceQuestions.size()};
+    constexpr Dialogue dialogue{
+        kConferenceQuestions.size(),
+        "the add-conference dialogue did not finish; KOVA.CFG is as it was"};
     console::clrscr();
     if (skipped_after_a_failure(dialogue)) return 1;
     begin_dialogue(dialogue);
@@ -41,7 +43,7 @@ int add() {
     if (file.waited()) console::clrscr();  // the notice goes with the wait
     console::textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block
-    Asked asked;
+    Asked asked{written_before_waiting(file)};
     ask(conference_questions(), file, asked);
     finish_dialogue(dialogue, file, asked);
     return 1;

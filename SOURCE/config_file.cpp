@@ -425,7 +425,12 @@ void ConfigFile::write(std::string_view text) {
 
 bool ConfigFile::flush() {
     if (state_ != State::open || error_ != 0) return false;
-    if (way_ != Way::beside && way_ != Way::direct) return true;
+    if (way_ == Way::held) {
+        // A wait may follow: the file's lock is let go, or another program ignores it.
+        name_may_change_ = true;
+        return true;
+    }
+    if (way_ == Way::in_place) return true;
     std::size_t sent = 0;
     const bool whole = write_all(way_ == Way::beside ? new_fd_ : fd_, held_, sent);
     held_.clear();
@@ -510,7 +515,9 @@ bool ConfigFile::put_old_bytes_back() {
 // A program that keeps no lock may have put a new file in KOVA.CFG's place while the
 // operator typed: the block belongs to the file the name has now.
 bool ConfigFile::follow_a_new_file() {
-    if (names_file(kConfigFileName, fd_)) return true;
+    struct stat named {};
+    if (::stat(kConfigFileName, &named) == 0 && named.st_dev == device_ && named.st_ino == inode_)
+        return true;
     if (fd_ == g_pending.fd) {
         let_others_write();  // still wanted for the sync at exit
         fd_ = -1;
@@ -518,10 +525,10 @@ bool ConfigFile::follow_a_new_file() {
     close_descriptor(fd_);
     undo::forget(undo::Slot::created_file);
     created_ = false;
-    struct stat status {};
     if (!open_locked(O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, {}) ||
-        ::fstat(fd_, &status) != 0)
+        ::fstat(fd_, &named) != 0)
         return fail(errno);
+    const struct stat& status = named;
     regular_ = S_ISREG(status.st_mode);
     device_ = status.st_dev;
     inode_ = status.st_ino;
@@ -531,7 +538,7 @@ bool ConfigFile::follow_a_new_file() {
 
 // One write: a block is in the file whole or, cut off again, not at all.
 bool ConfigFile::commit_held(bool sync_now) {
-    if (appends_ && regular_ && !follow_a_new_file()) return false;
+    if (appends_ && regular_ && name_may_change_ && !follow_a_new_file()) return false;
     std::size_t sent = 0;
     if (!write_all(fd_, held_, sent)) {
         fail(errno);

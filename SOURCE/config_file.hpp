@@ -102,7 +102,8 @@ class ConfigFile {
     bool regular_ = false;  // a FIFO or a device takes bytes, but nothing is cut or synced
     bool created_ = false;  // KOVA.CFG was made by this dialogue, empty
     bool written_ = false;
-    int fd_ = -1;  // KOVA.CFG itself, locked; -1 when there was none
+    bool name_may_change_ = false;  // the dialogue may have waited since KOVA.CFG was opened
+    int fd_ = -1;                   // KOVA.CFG itself, locked; -1 when there was none
     dev_t device_ = 0;
     ino_t inode_ = 0;
     off_t length_ = 0;       // KOVA.CFG's length before the dialogue

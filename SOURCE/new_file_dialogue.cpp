@@ -82,7 +82,8 @@ std::span<const Question> new_file_questions() {
 }
 
 int create() {
-    const Dialogue dialogue{"new-file", kNewFileQuestions.size()};
+    constexpr Dialogue dialogue{kNewFileQuestions.size(),
+                                "the new-file dialogue did not finish; KOVA.CFG is as it was"};
     if (skipped_after_a_failure(dialogue)) return 1;
     begin_dialogue(dialogue);
     ConfigFile file(ConfigFile::Mode::replace, show_waiting_notice);

@@ -14,11 +14,6 @@ constexpr int kMessageRow = 22;
 constexpr const char* kWaitingNotice = "Waiting for KOVA.CFG: another program is writing it";
 constexpr std::string_view kAsItWas = "KOVA.CFG is as it was";
 
-std::string did_not_finish(const Dialogue& dialogue) {
-    return "the " + std::string(dialogue.name) + " dialogue did not finish; " +
-           std::string(kAsItWas);
-}
-
 std::string write_failure(const ConfigFile& file) {
     std::string message =
         "Writing " + std::string(kConfigFileName) + " failed: " + system_reason(file.error());
@@ -56,7 +51,7 @@ void skip_sent_dialogues() {
 }
 
 void end_dialogue() {
-    undo::set_message({});
+    undo::say_nothing_at_ending();
 }
 
 }  // namespace
@@ -79,7 +74,7 @@ bool written_before_waiting(ConfigFile& file) {
 }
 
 void begin_dialogue(const Dialogue& dialogue) {
-    undo::set_message("zuzidez: " + did_not_finish(dialogue) + "\n");
+    undo::say_at_ending(dialogue.unfinished);
 }
 
 bool stop_asking(const Asked& asked) {
@@ -135,7 +130,7 @@ void finish_dialogue(const Dialogue& dialogue, ConfigFile& file, const Asked& as
                                     system_reason(file.error())
                               : write_failure(file));
     } else {
-        report(did_not_finish(dialogue));
+        report(std::string(dialogue.unfinished));
     }
     skip_sent_dialogues();
 }

@@ -27,10 +27,9 @@ struct Asked {
     bool finished() const { return written && !input_ended && !input_failed; }
 };
 
-// What a dialogue is called in the line that says it did not finish.
 struct Dialogue {
-    std::string_view name;
     std::size_t answers;
+    std::string_view unfinished;  // what is said when it does not finish
 };
 
 // One line of standard input; false at its end or when it cannot be read, which is

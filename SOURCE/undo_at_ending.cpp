@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <climits>
 
 #include "console/terminal.hpp"
@@ -16,14 +17,18 @@ struct Removal {
     std::array<char, PATH_MAX> path{};
     int fd = -1;
     bool only_if_empty = false;
-    bool armed = false;
+    std::atomic<bool> armed{false};  // set once the rest is written, cleared before it changes
 };
 
-// The handler's only view of the run: plain bytes it can read at any instant, written
-// only while the ending signals are held back.
+// The handler's only view of the run: plain bytes it reads only while their flag says
+// they are whole. Nothing holds the signals back, which would cost a batch
+// of dialogues two system calls each.
 std::array<Removal, 3> g_removals{};
 std::array<char, 256> g_message{};
 std::size_t g_message_length = 0;
+std::atomic<bool> g_saying{false};       // the message is whole and a dialogue runs
+const char* g_message_source = nullptr;  // the text last copied, for the program alone
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 Removal& removal(Slot slot) {
     return g_removals[static_cast<std::size_t>(slot)];
@@ -40,12 +45,9 @@ bool still_ours(const Removal& r) {
 }  // namespace
 
 void remove_at_ending(Slot slot, std::string_view path, int fd, bool only_if_empty) {
-    console::terminal::SignalBlock block;
     Removal& r = removal(slot);
-    if (path.size() >= r.path.size()) {
-        r.armed = false;  // no such path can have been made
-        return;
-    }
+    r.armed = false;
+    if (path.size() >= r.path.size()) return;  // no such path can have been made
     std::copy(path.begin(), path.end(), r.path.begin());
     r.path[path.size()] = '\0';
     r.fd = fd;
@@ -54,14 +56,28 @@ void remove_at_ending(Slot slot, std::string_view path, int fd, bool only_if_emp
 }
 
 void forget(Slot slot) {
-    console::terminal::SignalBlock block;
     removal(slot).armed = false;
 }
 
-void set_message(std::string_view line) {
-    console::terminal::SignalBlock block;
-    g_message_length = std::min(line.size(), g_message.size());
-    std::copy_n(line.begin(), g_message_length, g_message.begin());
+void say_at_ending(std::string_view text) {
+    // A batch says the same for each of its dialogues: copied once.
+    if (text.data() != g_message_source) {
+        g_saying = false;
+        g_message_source = text.data();
+        std::size_t length = 0;
+        for (const std::string_view part :
+             {std::string_view("zuzidez: "), text, std::string_view("\n")}) {
+            const std::size_t n = std::min(part.size(), g_message.size() - length);
+            std::copy_n(part.begin(), n, g_message.begin() + static_cast<std::ptrdiff_t>(length));
+            length += n;
+        }
+        g_message_length = length;
+    }
+    g_saying = true;
+}
+
+void say_nothing_at_ending() {
+    g_saying = false;
 }
 
 void install() {
@@ -74,7 +90,7 @@ void run_at_ending() {
         r.armed = false;
         if (still_ours(r)) ::unlink(r.path.data());
     }
-    if (g_message_length > 0 && ::write(STDERR_FILENO, g_message.data(), g_message_length) < 0) {
+    if (g_saying && ::write(STDERR_FILENO, g_message.data(), g_message_length) < 0) {
         // Nowhere left to say it; the file is as it was all the same.
     }
 }

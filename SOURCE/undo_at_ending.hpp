@@ -1,8 +1,7 @@
 // What a signal that ends the program in the middle of a dialogue must undo, so that
 // KOVA.CFG keeps the whole configuration it held: the names the dialogue made beside it
-// are removed, and a line on standard error says so. Filled in while the ending signals
-// are held back; read by the signal handler alone, which may call only what is safe
-// there.
+// are removed, and a line on standard error says so. Read by the signal handler alone,
+// which may call only what is safe there.
 #pragma once
 
 #include <string_view>
@@ -16,8 +15,10 @@ enum class Slot { new_file, backup, created_file };
 // `only_if_empty`, that file is still empty): nothing another program made is touched.
 void remove_at_ending(Slot slot, std::string_view path, int fd, bool only_if_empty = false);
 void forget(Slot slot);
-// The line an ending writes to standard error while a dialogue runs; empty between them.
-void set_message(std::string_view line);
+// What an ending says on standard error, after the program's name, while a dialogue
+// runs; `text` must outlive the program. Nothing between dialogues.
+void say_at_ending(std::string_view text);
+void say_nothing_at_ending();
 
 // Installs the ending signals' handlers, also where there is no terminal, and has them
 // undo what is recorded before the process dies.

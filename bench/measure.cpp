@@ -427,6 +427,33 @@ int main(int argc, char** argv) {
                        median(big) / median(batch), 1.05, "ratio",
                        "wall time, median of " + std::to_string(repeats) + ", runs interleaved"});
 
+    // A new file's cost does not grow with the old one, which is kept as KOVA.BAK by
+    // its name, not copied.
+    const std::string create_file = dir + "/.create";
+    {
+        std::ofstream create(create_file, std::ios::binary);
+        create << "1\n";
+        for (int k = 1; k <= 23; ++k)
+            create << "answer " << k << "\n";
+        create << "3\n";
+    }
+    const std::string backup = work + "/KOVA.BAK";
+    std::vector<double> over_big, over_small;
+    for (int n = 0; n < repeats; ++n) {
+        std::filesystem::remove(backup);
+        { std::ofstream(config, std::ios::binary) << conference_input(1); }
+        over_small.push_back(run_unattended(create_file, work));
+        std::filesystem::remove(backup);
+        { std::ofstream(config, std::ios::binary); }
+        std::filesystem::resize_file(config, 100u << 20);
+        over_big.push_back(run_unattended(create_file, work));
+    }
+    if (std::filesystem::file_size(backup) != 100u << 20) broken("the 100 MB file is not KOVA.BAK");
+    figures.push_back({"entry 1 over a 100 MB KOVA.CFG / over a small one",
+                       median(over_big) / median(over_small), 1.2, "ratio",
+                       "wall time, median of " + std::to_string(repeats) +
+                           ", runs interleaved; each syncs its new file and directory"});
+
     // Start-up without a terminal.
     const std::string three = dir + "/.three";
     { std::ofstream(three) << "3\n"; }

@@ -14,20 +14,30 @@
 #include "SOURCE/report.hpp"
 #include "console/console.hpp"
 #include "console/terminal_profile.hpp"
+#include "directory_files.hpp"
 #include "emulated_terminal.hpp"
 #include "test_support.hpp"
 
 namespace {
 
 struct Wait {
-    int writes;        // to the terminal so far
-    std::string file;  // KOVA.CFG's bytes
+    int writes;            // to the terminal so far
+    std::string file;      // KOVA.CFG's bytes
+    std::string new_file;  // those of the new file being written beside it, if any
 };
+
+std::string new_file_beside() {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        if (entry.path().filename().string().starts_with("KOVA.CFG.zuzidez-"))
+            return read_bytes(entry.path().string());
+    }
+    return "";
+}
 
 class WatchedTerminal final : public console::TerminalPort {
   public:
     Read read(char* buffer, std::size_t size, int timeout_ms) override {
-        waits.push_back({terminal.writes(), read_bytes("KOVA.CFG")});
+        waits.push_back({terminal.writes(), read_bytes("KOVA.CFG"), new_file_beside()});
         return terminal.read(buffer, size, timeout_ms);
     }
     bool write(std::string_view bytes) override { return terminal.write(bytes); }
@@ -62,25 +72,52 @@ void run_menu(WatchedTerminal& terminal) {
 
 const std::vector<std::string> kAnswers = {"1", "12", "N", "A", "1"};
 
-// Each answer is in the file before the next key is read, though the next question is
-// painted before it is written.
-TEST(DialogueAtATerminal, EachAnswerIsInTheFileBeforeTheNextKeyIsRead) {
-    WatchedTerminal t;
-    t.terminal.type("2\r");
-    for (const std::string& answer : kAnswers)
-        t.terminal.type(answer + "\r");
-    t.terminal.type("3\r");
-    run_menu(t);
-    // The waits: at the menu, after the menu choice, after each answer but the last
-    // (which ends the dialogue), back at the menu.
-    ASSERT_EQ(t.waits.size(), kAnswers.size() + 2);
-    std::string expected = "\r\n";
-    for (std::size_t k = 0; k + 1 < kAnswers.size(); ++k) {
-        SCOPED_TRACE("the wait after answer " + std::to_string(k + 1));
-        expected += kConferenceKeys[k] + kAnswers[k] + "\r\n";
-        EXPECT_EQ(t.waits[k + 2].file, expected);
+std::string first_lines(const std::string& text, std::size_t lines) {
+    std::size_t end = 0;
+    for (std::size_t k = 0; k < lines; ++k)
+        end = text.find("\r\n", end) + 2;
+    return text.substr(0, end);
+}
+
+// KOVA.CFG changes only once the last answer is in: a block is appended whole; a new
+// file's answers are each in the file beside it before the next key is read, though the
+// next question is painted before it is written.
+TEST(DialogueAtATerminal, KOVACFGChangesOnlyAfterTheLastAnswer) {
+    {
+        SCOPED_TRACE("entry 2");
+        WatchedTerminal t;
+        t.terminal.type("2\r");
+        for (const std::string& answer : kAnswers)
+            t.terminal.type(answer + "\r");
+        t.terminal.type("3\r");
+        run_menu(t);
+        // The waits: at the menu, after the menu choice, after each answer but the last
+        // (which ends the dialogue), back at the menu.
+        ASSERT_EQ(t.waits.size(), kAnswers.size() + 2);
+        for (std::size_t k = 0; k + 1 < t.waits.size(); ++k)
+            EXPECT_EQ(t.waits[k].file, "") << "at wait " << k;
+        EXPECT_EQ(t.waits.back().file, conference_block(kAnswers));
     }
-    EXPECT_EQ(t.waits.back().file, conference_block(kAnswers));
+    {
+        SCOPED_TRACE("entry 1");
+        const std::vector<std::string> answers = numbered("new ", 23);
+        WatchedTerminal t;
+        t.terminal.type("1\r");
+        for (const std::string& answer : answers)
+            t.terminal.type(answer + "\r");
+        t.terminal.type("3\r");
+        run_menu(t);
+        ASSERT_EQ(t.waits.size(), answers.size() + 2);
+        const std::string whole = new_file(answers);
+        for (std::size_t k = 0; k + 1 < answers.size(); ++k) {
+            SCOPED_TRACE("the wait after answer " + std::to_string(k + 1));
+            EXPECT_EQ(t.waits[k + 2].file, "");
+            // The two comment lines and the entries answered so far.
+            EXPECT_EQ(t.waits[k + 2].new_file, first_lines(whole, 2 + k + 1));
+        }
+        EXPECT_EQ(t.waits.back().file, whole);
+        EXPECT_EQ(t.waits.back().new_file, "");
+    }
 }
 
 // A paste of the five answers is taken in one read: the screen after it comes in one
