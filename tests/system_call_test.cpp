@@ -53,7 +53,8 @@ struct TracedRun {
 TracedRun traced(const std::string& directory, const std::string& input,
                  const std::string& inject = "") {
     write_bytes(directory + "/.input", input);
-    const std::string command = "exec strace -qq -y -o .trace -e trace=" + kCalls +
+    // LeakSanitizer cannot work under a tracer; the rest of a sanitized build can.
+    const std::string command = "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -y -o .trace -e trace=" + kCalls +
                                 (inject.empty() ? "" : " -e inject=" + inject) +
                                 " \"$ZUZIDEZ\" < .input > /dev/null 2> .errors";
     TracedRun t;
