@@ -51,14 +51,17 @@ constexpr std::string_view kAbout =
     "  printf '2\\n1\\n12\\nN\\nA\\n1\\n3\\n' | zuzidez\n"
     "The end of input at the menu ends the program as choice 3 does.\n"
     "\n"
+    "A dialogue is all or nothing: one that does not finish (Ctrl-C, a signal, a hang-up,\n"
+    "the end of input, a failed write) leaves KOVA.CFG and KOVA.BAK as they were.\n"
+    "\n"
     "--check reads KOVA.CFG (or FILE), writes nothing, and prints each line KOVA would\n"
     "trip over as FILE:LINE: message, then a summary line.\n";
 
 constexpr std::string_view kExitStatus =
-    "Exit status: 0; 1 when KOVA.CFG could not be written or the input ended inside a\n"
-    "dialogue (the message on the screen or standard error says which); 2 for a command\n"
-    "line it cannot take. With --check: 0 when it found nothing, 1 when it found\n"
-    "problems, 2 when the file cannot be read.\n"
+    "Exit status: 0; 1 when KOVA.CFG could not be written or a dialogue did not finish\n"
+    "(the message on the screen or standard error says which); 2 for a command line it\n"
+    "cannot take; 128 + n when ended by signal n. With --check: 0 when it found\n"
+    "nothing, 1 when it found problems, 2 when the file cannot be read.\n"
     "\n"
     "See zuzidez(1) for every question, the file format and the environment it reads.\n";
 

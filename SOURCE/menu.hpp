@@ -23,7 +23,7 @@ void draw_menu();
 int exit();
 
 // Runs the menu until choice 3 or the end of input; returns the exit status: 1 when a
-// dialogue failed or the input ended inside one, so KOVA.CFG may not say what was meant.
+// dialogue failed or did not finish, so KOVA.CFG may not say what was meant.
 int menu_loop();
 
 }  // namespace zuzidez
