@@ -54,9 +54,10 @@ TracedRun traced(const std::string& directory, const std::string& input,
                  const std::string& inject = "") {
     write_bytes(directory + "/.input", input);
     // LeakSanitizer cannot work under a tracer; the rest of a sanitized build can.
-    const std::string command = "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -y -o .trace -e trace=" + kCalls +
-                                (inject.empty() ? "" : " -e inject=" + inject) +
-                                " \"$ZUZIDEZ\" < .input > /dev/null 2> .errors";
+    const std::string command =
+        "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -y -o .trace -e trace=" + kCalls +
+        (inject.empty() ? "" : " -e inject=" + inject) +
+        " \"$ZUZIDEZ\" < .input > /dev/null 2> .errors";
     TracedRun t;
     t.run = run_shell(command, directory);
     t.errors = read_bytes(directory + "/.errors");

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +293,56 @@ void wait_for_the_script(bool interrupted) {
         after = {{"KOVA.CFG", kBlock + conference_block(other)}};
     }
     EXPECT_EQ(files_in(tmux.directory()), after);
+}
+
+// At a terminal a block is on disk, its directory entry too, before the operator is
+// asked anything again: traced by strace, from the block's one write to the next read
+// of the keys.
+TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
+    if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    TmuxSession tmux(
+        "ASAN_OPTIONS=detect_leaks=0 strace -qq -y -o .trace -e trace=read,write,fsync " +
+            program(),
+        terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.type("2");
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(0, kConferencePrompt));
+    for (const std::string& a : kConference) {
+        tmux.type(a);
+        tmux.key("Enter");
+    }
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.type("3");
+    tmux.key("Enter");
+    EXPECT_EQ(tmux.exit_status(), 0);
+    std::vector<std::string> calls;
+    {
+        std::ifstream trace(tmux.directory() + "/.trace");
+        for (std::string line; std::getline(trace, line);)
+            calls.push_back(line);
+    }
+    const auto find = [&](const std::string& pattern, std::size_t from) {
+        const std::regex re(pattern);
+        for (std::size_t k = from; k < calls.size(); ++k) {
+            if (std::regex_search(calls[k], re)) return k;
+        }
+        return calls.size();
+    };
+    const std::string file = "\\d+<" + tmux.directory() + "/KOVA\\.CFG>";
+    const std::size_t written =
+        find("^write\\(" + file + ".*= " + std::to_string(kBlock.size()), 0);
+    const std::size_t synced = find("^fsync\\(" + file + "\\)\\s+= 0", written);
+    const std::size_t directory = find("^fsync\\(\\d+<" + tmux.directory() + ">\\)\\s+= 0", synced);
+    const std::size_t next_read = find("^read\\(0<", written);
+    SCOPED_TRACE(read_bytes(tmux.directory() + "/.trace"));
+    ASSERT_LT(written, calls.size());
+    EXPECT_LT(synced, directory);
+    EXPECT_LT(directory, next_read);
+    EXPECT_LT(next_read, calls.size());
+    EXPECT_EQ(find("^write\\(" + file, written + 1), calls.size()) << "the block in more writes";
+    EXPECT_EQ(files_in(tmux.directory()), (Files{{"KOVA.CFG", kBlock}}));
 }
 
 TEST(FileSafetyInTmux, ASecondCopyWaitsWithANotice) {
