@@ -72,6 +72,16 @@ void run_menu(WatchedTerminal& terminal) {
 
 const std::vector<std::string> kAnswers = {"1", "12", "N", "A", "1"};
 
+// The menu choice, each answer and choice 3 typed ahead, then the program run.
+void type_dialogue_then_exit(WatchedTerminal& t, const std::string& choice,
+                             const std::vector<std::string>& answers) {
+    t.terminal.type(choice + "\r");
+    for (const std::string& answer : answers)
+        t.terminal.type(answer + "\r");
+    t.terminal.type("3\r");
+    run_menu(t);
+}
+
 std::string first_lines(const std::string& text, std::size_t lines) {
     std::size_t end = 0;
     for (std::size_t k = 0; k < lines; ++k)
@@ -86,11 +96,7 @@ TEST(DialogueAtATerminal, KOVACFGChangesOnlyAfterTheLastAnswer) {
     {
         SCOPED_TRACE("entry 2");
         WatchedTerminal t;
-        t.terminal.type("2\r");
-        for (const std::string& answer : kAnswers)
-            t.terminal.type(answer + "\r");
-        t.terminal.type("3\r");
-        run_menu(t);
+        type_dialogue_then_exit(t, "2", kAnswers);
         // The waits: at the menu, after the menu choice, after each answer but the last
         // (which ends the dialogue), back at the menu.
         ASSERT_EQ(t.waits.size(), kAnswers.size() + 2);
@@ -102,11 +108,7 @@ TEST(DialogueAtATerminal, KOVACFGChangesOnlyAfterTheLastAnswer) {
         SCOPED_TRACE("entry 1");
         const std::vector<std::string> answers = numbered("new ", 23);
         WatchedTerminal t;
-        t.terminal.type("1\r");
-        for (const std::string& answer : answers)
-            t.terminal.type(answer + "\r");
-        t.terminal.type("3\r");
-        run_menu(t);
+        type_dialogue_then_exit(t, "1", answers);
         ASSERT_EQ(t.waits.size(), answers.size() + 2);
         const std::string whole = new_file(answers);
         for (std::size_t k = 0; k + 1 < answers.size(); ++k) {

@@ -296,27 +296,16 @@ bool StartedProgram::has_exited() const {
            info.si_pid == pid_;
 }
 
-bool StartedProgram::waits_for_a_lock() const {
-    // /proc/locks lists a process that waits for a lock after "->".
+// Whether /proc/locks lists the program: waiting for a lock (after "->"), or holding one.
+bool StartedProgram::listed_in_locks(bool waiting) const {
     std::ifstream locks("/proc/locks");
     // Appended, not `" " + ...`: g++ 12 warns falsely (-Wrestrict) on that at -O2.
     std::string pid = " ";
     pid += std::to_string(pid_);
     pid += ' ';
     for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") != std::string::npos && line.find(pid) != std::string::npos)
-            return true;
-    }
-    return false;
-}
-
-bool StartedProgram::holds_a_lock() const {
-    std::ifstream locks("/proc/locks");
-    std::string pid = " ";
-    pid += std::to_string(pid_);
-    pid += ' ';
-    for (std::string line; std::getline(locks, line);) {
-        if (line.find("->") == std::string::npos && line.find(pid) != std::string::npos)
+        if ((line.find("->") != std::string::npos) == waiting &&
+            line.find(pid) != std::string::npos)
             return true;
     }
     return false;

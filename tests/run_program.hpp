@@ -63,15 +63,17 @@ class StartedProgram {
     void end_input();
     bool has_exited() const;
     // Whether it waits for a lock another process holds.
-    bool waits_for_a_lock() const;
+    bool waits_for_a_lock() const { return listed_in_locks(true); }
     // Whether it holds a lock: inside a dialogue on KOVA.CFG.
-    bool holds_a_lock() const;
+    bool holds_a_lock() const { return listed_in_locks(false); }
     // Whether it waits in a read of its standard input: all it was sent is taken.
     bool waits_for_input() const;
     // Ends its input and waits for it to end, killing it after `timeout`.
     ProgramRun wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   private:
+    bool listed_in_locks(bool waiting) const;
+
     pid_t pid_ = -1;
     int input_ = -1;
     int output_ = -1;

@@ -257,6 +257,18 @@ bool eventually(const std::function<bool()>& ready) {
     return true;
 }
 
+// The conference's answers, then choice 3 at the menu that follows.
+void answer_then_exit(TmuxSession& tmux, const Answers& answers) {
+    for (const std::string& a : answers) {
+        tmux.type(a);
+        tmux.key("Enter");
+    }
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.type("3");
+    tmux.key("Enter");
+    EXPECT_EQ(tmux.exit_status(), 0);
+}
+
 // A script's copy is inside its add dialogue; the operator's copy waits for it with a
 // notice, until the script is done or Ctrl-C ends the wait.
 void wait_for_the_script(bool interrupted) {
@@ -282,14 +294,7 @@ void wait_for_the_script(bool interrupted) {
     if (!interrupted) {
         ASSERT_TRUE(tmux.wait_for_row(0, kConferencePrompt));
         EXPECT_EQ(tmux.snapshot()->row_text(21), "");  // the notice went with the wait
-        for (const std::string& a : other) {
-            tmux.type(a);
-            tmux.key("Enter");
-        }
-        ASSERT_TRUE(tmux.wait_for(menu_shown));
-        tmux.type("3");
-        tmux.key("Enter");
-        EXPECT_EQ(tmux.exit_status(), 0);
+        answer_then_exit(tmux, other);
         after = {{"KOVA.CFG", kBlock + conference_block(other)}};
     }
     EXPECT_EQ(files_in(tmux.directory()), after);
@@ -309,14 +314,7 @@ TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
     tmux.type("2");
     tmux.key("Enter");
     ASSERT_TRUE(tmux.wait_for_row(0, kConferencePrompt));
-    for (const std::string& a : kConference) {
-        tmux.type(a);
-        tmux.key("Enter");
-    }
-    ASSERT_TRUE(tmux.wait_for(menu_shown));
-    tmux.type("3");
-    tmux.key("Enter");
-    EXPECT_EQ(tmux.exit_status(), 0);
+    answer_then_exit(tmux, kConference);
     std::vector<std::string> calls;
     {
         std::ifstream trace(tmux.directory() + "/.trace");
