@@ -120,6 +120,7 @@ int exit() {
 }
 
 int menu_loop() {
+    begin_run();
     remove_leftovers();
     do {
         draw_menu();

@@ -146,6 +146,10 @@ void refuse_dialogue(const Dialogue& dialogue, const ConfigFile& file) {
     skip_sent_dialogues();
 }
 
+void begin_run() {
+    g_skipping_sent_dialogues = false;
+}
+
 bool skipped_after_a_failure(const Dialogue& dialogue) {
     if (!g_skipping_sent_dialogues) return false;
     if (!more_input_at_hand()) {

@@ -63,6 +63,10 @@ bool stop_asking(const Asked& asked);
 // as it was; either way the operator hears of what went wrong.
 void finish_dialogue(const Dialogue& dialogue, ConfigFile& file, const Asked& asked);
 
+// A run starts with no failed dialogue before it, also inside another program that
+// runs the menu again.
+void begin_run();
+
 // Whether a script's dialogue is not run, its answers read and dropped: a dialogue
 // before it failed, and this one was sent with it.
 bool skipped_after_a_failure(const Dialogue& dialogue);

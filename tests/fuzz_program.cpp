@@ -79,10 +79,15 @@ ExpectedFiles expected_files(const std::string& input) {
     ExpectedFiles expected;
     std::optional<std::string>& file = expected.file;
     std::size_t next = 0;
-    auto answer = [&] { return next < lines.size() ? lines[next++] : std::string(); };
+    auto answer = [&] { return lines[next++]; };
+    // A dialogue the input ends inside writes nothing, and the run ends with it.
+    auto unfinished = [&](std::size_t answers) { return lines.size() - next < answers; };
     while (next < lines.size()) {
         const int choice = menu_choice(lines[next++]);
         if (choice == 3) break;
+        if ((choice == 1 && unfinished(kMainKeys.size())) ||
+            (choice == 2 && unfinished(kConferenceKeys.size())))
+            break;
         if (choice == 1) {
             if (file && !file->empty()) expected.backup = file;
             file = kHeader;
