@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -94,10 +95,21 @@ bool PtyProgram::read_counters(Counters& c) const {
     return true;
 }
 
+// The file's bytes, and those of the new file the program writes beside it before that
+// takes the file's name.
 std::size_t PtyProgram::file_bytes() const {
-    struct stat st {};
-    if (written_file_.empty() || stat(written_file_.c_str(), &st) != 0) return 0;
-    return static_cast<std::size_t>(st.st_size);
+    if (written_file_.empty()) return 0;
+    const std::filesystem::path file(written_file_);
+    const std::string beside = file.filename().string() + ".zuzidez-";
+    std::size_t bytes = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name != file.filename().string() && !name.starts_with(beside)) continue;
+        struct stat st {};
+        if (stat(entry.path().c_str(), &st) == 0) bytes += static_cast<std::size_t>(st.st_size);
+    }
+    return bytes;
 }
 
 void PtyProgram::drain(std::string& into) {
