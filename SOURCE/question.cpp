@@ -136,6 +136,7 @@ void finish_dialogue(const Dialogue& dialogue, ConfigFile& file, const Asked& as
 }
 
 void refuse_dialogue(const Dialogue& dialogue, const ConfigFile& file) {
+    end_dialogue();
     if (file.refusal() == ConfigFile::Refusal::backup) {
         report("Cannot keep the old " + std::string(kConfigFileName) + " as " + kBackupFileName +
                ": " + system_reason(file.error()));

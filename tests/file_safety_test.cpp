@@ -243,6 +243,43 @@ TEST(KeepingTheFile, ASignalInsideAScriptsDialogue) {
     }
 }
 
+// At the menu no dialogue runs: a signal there says nothing of one, whether the last
+// one finished or was refused.
+TEST(KeepingTheFile, ASignalAtTheMenuSaysNothingOfADialogue) {
+    const struct {
+        const char* name;
+        Files before;
+        std::string input;
+        Files after;
+        std::string errors;
+    } cases[] = {
+        {"after a finished block",
+         {{"KOVA.CFG", kOld}},
+         add_input(kConference),
+         {{"KOVA.CFG", kOld + kBlock}},
+         ""},
+        {"after a refused new file",
+         {{"KOVA.CFG", kDirectoryEntry}},
+         create_input(kNew),
+         {{"KOVA.CFG", kDirectoryEntry}},
+         kFileIsADirectory},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        make_files(dir.path(), c.before);
+        StartedProgram program(dir.path());
+        program.send(c.input);
+        ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+        ASSERT_EQ(kill(program.pid(), SIGTERM), 0);
+        ASSERT_TRUE(eventually([&] { return program.has_exited(); }));
+        const ProgramRun run = program.wait();
+        EXPECT_EQ(run.signal, SIGTERM);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(files_in(dir.path()), c.after);
+    }
+}
+
 // What a killed run left of the program's own is removed by the next run, unless a
 // running copy holds it; files named alike that are not the program's stay.
 TEST(KeepingTheFile, LeftoversOfAKilledRunAreRemoved) {
