@@ -570,6 +570,7 @@ void ConfigFile::abandon() {
     if (created_) {
         int fd = fd_;
         remove_own_file(undo::Slot::created_file, kConfigFileName, fd, fd_);
+        created_ = false;
     }
     close_all();
 }
