@@ -280,6 +280,22 @@ TEST(KeepingTheFile, ASignalAtTheMenuSaysNothingOfADialogue) {
     }
 }
 
+// A directory that may be written and entered but not read cannot be opened to be
+// synced: the dialogues write all the same and say nothing of it.
+TEST(KeepingTheFile, ADirectoryThatMayNotBeRead) {
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    const bool root = geteuid() == 0;  // root reads any directory: run as user 65534
+    if (root) chown(dir.file("KOVA.CFG").c_str(), 65534, 65534);
+    chmod(dir.path().c_str(), root ? 0333 : 0300);
+    const ProgramRun run =
+        run_without_terminal(create_input(kNew) + add_input(kConference) + "3\n", dir.path(), root);
+    chmod(dir.path().c_str(), 0777);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", new_file(kNew) + kBlock}, {"KOVA.BAK", kOld}}));
+}
+
 // What a killed run left of the program's own is removed by the next run, unless a
 // running copy holds it; files named alike that are not the program's stay.
 TEST(KeepingTheFile, LeftoversOfAKilledRunAreRemoved) {

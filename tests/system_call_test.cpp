@@ -230,6 +230,15 @@ bool is_one_of(const Files& files, const Scenario& s, bool killed) {
     return false;
 }
 
+// The calls whose failure leaves the file not as the dialogue meant; others have a way
+// round them (a copy for a link, a file written in place for an owner not kept, no lock
+// where the file system keeps none) or only tidy up.
+bool must_be_reported(const Call& call) {
+    static const std::regex kept(
+        R"(^(fsync|fdatasync|rename|renameat2?)\(|^write\(\d+<[^>]*/KOVA\.)");
+    return std::regex_search(call.line, kept);
+}
+
 // A fault at each call in turn, the run's calls found by a first run without one.
 void inject_at_every_call(const std::string& fault) {
     for (const Scenario& s : scenarios()) {
@@ -253,6 +262,12 @@ void inject_at_every_call(const std::string& fault) {
             EXPECT_TRUE(is_one_of(after, s, killed)) << ::testing::PrintToString(after);
             if (!killed) {
                 const bool kept_old = after == s.before;
+                // Nothing stands in for a sync, a rename or a write of the file: a failure
+                // of one is never passed over in silence.
+                if (must_be_reported(call)) {
+                    EXPECT_EQ(t.run.exit_status, 1);
+                    EXPECT_NE(t.errors, "");
+                }
                 if (t.run.exit_status == 0) {
                     EXPECT_FALSE(kept_old);
                     EXPECT_EQ(t.errors, "");
