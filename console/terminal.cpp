@@ -15,8 +15,27 @@
 namespace console::terminal {
 namespace {
 
-constexpr std::array kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+// Every signal whose default action ends the process and that may come from outside:
+// left to the default, any of them would leave the terminal raw and the dialogue's files
+// behind. The real-time signals are added where they are known, at run time.
+constexpr std::array kEndingSignals = {
+    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
+    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Raised by the faulting instruction itself (a trap, a refused system call among them):
+// never held back, since a blocked synchronous signal kills at once.
+constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
+
+template <typename Each>
+void for_each_ending_signal(Each each) {
+    for (int s : kEndingSignals)
+        each(s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        each(s);
+}
 
 int g_tty = -1;
 
@@ -44,7 +63,7 @@ termios g_user_modes{};
 termios g_our_modes{};
 volatile sig_atomic_t g_modes_ours = 0;
 
-std::array<struct sigaction, 32> g_crash_defaults{};
+std::array<struct sigaction, NSIG> g_crash_defaults{};
 
 // What the program must undo before it dies of a signal.
 void (*volatile g_undo)() = nullptr;
@@ -52,8 +71,7 @@ void (*volatile g_undo)() = nullptr;
 sigset_t handled_signals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : kEndingSignals)
-        sigaddset(&set, s);
+    for_each_ending_signal([&set](int s) { sigaddset(&set, s); });
     sigaddset(&set, SIGTSTP);
     sigaddset(&set, SIGCONT);
     sigaddset(&set, SIGWINCH);
@@ -210,7 +228,7 @@ bool wait_to_write(int fd) {
     sigset_t open;
     sigprocmask(SIG_SETMASK, nullptr, &open);
     const sigset_t handled = handled_signals();
-    for (int s = 1; s < 32; ++s) {
+    for (int s = 1; s < NSIG; ++s) {
         if (sigismember(&handled, s) == 1) sigdelset(&open, s);
     }
     pollfd out{fd, POLLOUT, 0};
@@ -226,8 +244,10 @@ int open_controlling() {
 
 void install_ending_handlers(void (*undo)()) {
     g_undo = undo;
-    for (int s : kEndingSignals)
-        handle(s, on_ending_signal);
+    // A write past the file size limit then fails with EFBIG and is reported as a failed
+    // write, the old KOVA.CFG kept, instead of killing the program in the middle of it.
+    signal(SIGXFSZ, SIG_IGN);
+    for_each_ending_signal([](int s) { handle(s, on_ending_signal); });
     for (int s : kCrashSignals)
         handle_crash(s);
 }
@@ -235,8 +255,7 @@ void install_ending_handlers(void (*undo)()) {
 void install_signal_handlers(int tty) {
     g_tty = tty;
     if (g_wake[0] < 0 && pipe2(g_wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) g_wake = {-1, -1};
-    for (int s : kEndingSignals)
-        handle(s, on_ending_signal);
+    for_each_ending_signal([](int s) { handle(s, on_ending_signal); });
     handle(SIGTSTP, on_stop);
     handle(SIGCONT, on_continue);
     handle(SIGWINCH, on_resize);

@@ -14,14 +14,17 @@ namespace console::terminal {
 // The controlling terminal for writing, or -1 where there is none.
 int open_controlling();
 
-// Signals that end the program (interrupt, terminate, hang-up, quit) and crashes leave
-// the terminal usable first: the farewell, the user's modes. A stop restores the
-// terminal before it; a continue or a new size is an event for the session.
+// Every signal whose default is to end the program, crashes among them, leaves the
+// terminal usable first: the farewell, the user's modes; then the program dies of it.
+// One ignored when the program started stays ignored. A stop restores the terminal
+// before it and puts the handlers back after it; a continue or a new size is an event
+// for the session. No handler restarts an interrupted call, so a wait ends and repaints.
 void install_signal_handlers(int tty);
 
 // The ending signals and crashes handled where there is no terminal too, and `undo`
 // called in each handler, and at a hang-up, before the process dies of it. `undo` may
-// call only async-signal-safe functions.
+// call only async-signal-safe functions. The file size limit's signal is ignored, so
+// that a write past it fails as a write.
 void install_ending_handlers(void (*undo)());
 
 // Ends the program as a hang-up signal does, for a terminal that went away.

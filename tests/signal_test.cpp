@@ -1,0 +1,211 @@
+// Every signal that would end the program by default ends a script's dialogue as a
+// terminate signal does: the files as they were, a line that says so, and death by that
+// very signal. A signal ignored by whoever started the program stays ignored, and the
+// file size limit fails a write instead of killing the program in the middle of it.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <csignal>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "directory_files.hpp"
+#include "run_program.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+const std::vector<std::string> kConference = {"1", "12", "N", "A", "1"};
+const std::string kOld = new_file(numbered("old ", 23)) + conference_block(kConference);
+
+std::string message(const std::string& text) {
+    return "zuzidez: " + text + "\n";
+}
+
+bool eventually(const std::function<bool()>& ready) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!ready()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+struct NamedSignal {
+    std::string name;
+    int number;
+};
+
+// The signals whose default action ends a process, but for SIGKILL, which nothing can
+// catch, and SIGPIPE, which the program ignores on purpose.
+std::vector<NamedSignal> ending_signals() {
+    std::vector<NamedSignal> signals = {
+        {"SIGINT", SIGINT},
+        {"SIGTERM", SIGTERM},
+        {"SIGHUP", SIGHUP},
+        {"SIGQUIT", SIGQUIT},
+        {"SIGUSR1", SIGUSR1},
+        {"SIGUSR2", SIGUSR2},
+        {"SIGALRM", SIGALRM},
+        {"SIGVTALRM", SIGVTALRM},
+        {"SIGPROF", SIGPROF},
+        {"SIGXCPU", SIGXCPU},
+        {"SIGIO", SIGIO},
+        {"SIGPWR", SIGPWR},
+        {"SIGTRAP", SIGTRAP},
+        {"SIGSYS", SIGSYS},
+        {"SIGABRT", SIGABRT},
+        {"SIGRTMIN", SIGRTMIN},
+        {"SIGRTMIN+5", SIGRTMIN + 5},
+        {"SIGRTMAX", SIGRTMAX},
+#ifdef SIGSTKFLT
+        {"SIGSTKFLT", SIGSTKFLT},
+#endif
+    };
+    return signals;
+}
+
+// Several of them dump core, a file in the test's directory.
+void no_core_files() {
+    const rlimit no_core{0, 0};
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);
+}
+
+struct Place {
+    const char* choice;
+    const char* dialogue;
+    int answered;
+};
+constexpr Place kPlaces[] = {{"1", "new-file", 11}, {"2", "add-conference", 2}};
+
+TEST(EndingSignals, EachEndsAScriptsDialogueWithTheFileAsItWasAndKillsByItself) {
+    no_core_files();
+    for (const Place& place : kPlaces) {
+        for (const NamedSignal& sig : ending_signals()) {
+            SCOPED_TRACE(std::string(place.dialogue) + ", " + sig.name);
+            TemporaryDirectory dir;
+            const Files before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}};
+            make_files(dir.path(), before);
+            struct stat old {};
+            ASSERT_EQ(stat(dir.file("KOVA.CFG").c_str(), &old), 0);
+            StartedProgram program(dir.path());
+            std::string input = std::string(place.choice) + "\n";
+            for (int k = 0; k < place.answered; ++k)
+                input += "answer " + std::to_string(k) + "\n";
+            program.send(input);
+            ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+            ASSERT_EQ(kill(program.pid(), sig.number), 0);
+            ASSERT_TRUE(eventually([&] { return program.has_exited(); }));
+            const ProgramRun run = program.wait();
+            EXPECT_EQ(run.signal, sig.number) << "exit status " << run.exit_status;
+            EXPECT_EQ(run.errors, message(std::string("the ") + place.dialogue +
+                                          " dialogue did not finish; KOVA.CFG is as it was"));
+            EXPECT_EQ(files_in(dir.path()), before);
+            struct stat now {};
+            ASSERT_EQ(stat(dir.file("KOVA.CFG").c_str(), &now), 0);
+            EXPECT_EQ(now.st_ino, old.st_ino);
+        }
+    }
+}
+
+// The disposition a child inherits, set for the test's start of the program alone.
+class IgnoredSignal {
+  public:
+    explicit IgnoredSignal(int sig) : sig_(sig) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(sig_, &ignore, &previous_);
+    }
+    ~IgnoredSignal() { sigaction(sig_, &previous_, nullptr); }
+    IgnoredSignal(const IgnoredSignal&) = delete;
+    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+
+  private:
+    int sig_;
+    struct sigaction previous_ {};
+};
+
+// As nohup, or a shell's `trap '' SIG`, starts it: the signal is no reason to stop, in
+// a dialogue or out of one.
+TEST(EndingSignals, OneIgnoredWhenTheProgramStartedStaysIgnored) {
+    no_core_files();
+    for (const NamedSignal& sig : ending_signals()) {
+        SCOPED_TRACE(sig.name);
+        TemporaryDirectory dir;
+        std::unique_ptr<StartedProgram> program;
+        {
+            const IgnoredSignal ignored(sig.number);
+            program = std::make_unique<StartedProgram>(dir.path());
+        }
+        // Inside the dialogue, then at the menu after it.
+        for (const char* answers : {"2\n1\n", "12\nN\nA\n1\n"}) {
+            program->send(answers);
+            ASSERT_TRUE(
+                eventually([&] { return program->waits_for_input() || program->has_exited(); }));
+            ASSERT_FALSE(program->has_exited()) << "ended by the signal sent before";
+            ASSERT_EQ(kill(program->pid(), sig.number), 0);
+        }
+        program->send("3\n");
+        const ProgramRun run = program->wait();
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", conference_block(kConference)}}));
+    }
+}
+
+// The limit on the size of a file a process may write, for the program started inside.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        const rlimit limit{bytes, previous_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &previous_); }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit previous_{};
+};
+
+// `ulimit -f` below what a dialogue writes: the write fails as any failed write does,
+// and the old file stays, for a new file and for a block appended past the limit.
+TEST(FileSizeLimit, AWritePastItFailsAsAWriteAndKeepsTheFile) {
+    const std::string long_answer(70, 'x');
+    const std::vector<std::string> long_answers(23, long_answer);
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"a new file", create_input(long_answers) + "3\n"},
+        {"an appended block", add_input({"1", long_answer, "N", "A", long_answer}) + "3\n"},
+    };
+    // Below the new file, above the old one: only the dialogue's write crosses it.
+    const rlim_t limit = kOld.size() + 20;
+    ASSERT_GT(new_file(long_answers).size(), limit);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        const Files before = {{"KOVA.CFG", kOld}};
+        make_files(dir.path(), before);
+        ProgramRun run;
+        {
+            const FileSizeLimit limited(limit);
+            run = run_without_terminal(c.input, dir.path());
+        }
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_NE(run.exit_status, 0);
+        EXPECT_EQ(run.errors,
+                  message("Writing KOVA.CFG failed: File too large; KOVA.CFG is as it was"));
+        EXPECT_EQ(files_in(dir.path()), before);
+    }
+}
+
+}  // namespace
