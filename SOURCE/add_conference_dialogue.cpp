@@ -40,7 +40,6 @@ int add() {
         refuse_dialogue(dialogue, file);
         return 1;
     }
-    if (file.waited()) console::clrscr();  // the notice goes with the wait
     console::textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block
     Asked asked{written_before_waiting(file)};

@@ -90,6 +90,12 @@ bool copy_bytes(int from, int to) {
     }
 }
 
+// A file system that keeps no locks is written unguarded, as it always was; any other
+// failure to lock is reported.
+bool no_locks_here(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -127,6 +133,10 @@ std::string followed(std::string path) {
     }
     return path;
 }
+
+// Without O_NONBLOCK a FIFO without a reader would hold the open for ever.
+constexpr int kReplacing = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr int kAppending = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 constexpr std::size_t kOwnSuffixLength = 6;
 constexpr std::string_view kOwnSuffixLetters =
@@ -245,9 +255,9 @@ void remove_leftovers_in(const std::string& directory, const std::string& base) 
 
 }  // namespace
 
-ConfigFile::ConfigFile(Mode mode, const std::function<void()>& waiting)
-    : appends_(mode == Mode::append) {
-    const bool opened = appends_ ? open_for_appending(waiting) : open_for_replacing(waiting);
+ConfigFile::ConfigFile(Mode mode, std::function<void()> waiting)
+    : waiting_(std::move(waiting)), appends_(mode == Mode::append) {
+    const bool opened = appends_ ? open_for_appending() : open_for_replacing();
     if (opened) {
         state_ = State::open;
         return;
@@ -262,33 +272,57 @@ ConfigFile::~ConfigFile() {
     abandon();
 }
 
-bool ConfigFile::open_locked(int flags, const std::function<void()>& waiting) {
+// Locks the file KOVA.CFG names, opening it with `flags` where it is not open. The
+// program that held the lock may have put a new file in the old one's place: that one is
+// the file to write.
+bool ConfigFile::lock_the_named_file(int flags) {
     for (;;) {
-        fd_ = ::open(kConfigFileName, flags, 0666);
-        if (fd_ < 0) return false;
-        if (!lock(waiting)) return false;
-        // The program that held the lock may have put a new file in the old one's place:
-        // that one is the file to write.
-        if (names_file(kConfigFileName, fd_)) return true;
-        close_descriptor(fd_);
+        if (fd_ < 0) fd_ = ::open(kConfigFileName, flags, 0666);
+        if (fd_ < 0 || !lock()) return false;
+        if (names_file(kConfigFileName, fd_)) {
+            locked_ = true;
+            return true;
+        }
+        let_go_of_the_file();
     }
 }
 
-bool ConfigFile::lock(const std::function<void()>& waiting) {
-    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-    // A file system that keeps no locks is written unguarded, as it always was.
-    if (errno != EWOULDBLOCK) return true;
-    waited_ = true;
+bool ConfigFile::lock() {
     for (;;) {
-        if (waiting) waiting();
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EWOULDBLOCK) break;
+        if (errno != EINTR) return no_locks_here(errno);
+    }
+    for (;;) {
+        if (waiting_) waiting_();
         // The wait takes signals: Ctrl-C ends the program, a new size repaints the notice.
         if (::flock(fd_, LOCK_EX) == 0) return true;
-        if (errno != EINTR) return false;
+        if (errno != EINTR) return no_locks_here(errno);
     }
 }
 
-bool ConfigFile::open_for_replacing(const std::function<void()>& waiting) {
-    // Our own lock on it would keep the open below waiting for ever.
+// Before the program waits for the operator: the file is others' to write meanwhile.
+void ConfigFile::unlock() {
+    if (!locked_) return;
+    locked_ = false;
+    if (fd_ == g_pending.fd) {
+        let_others_write();
+    } else if (::flock(fd_, LOCK_UN) != 0) {
+        let_go_of_the_file();  // closed, the lock goes with it
+    }
+}
+
+void ConfigFile::let_go_of_the_file() {
+    locked_ = false;
+    if (fd_ >= 0 && fd_ == g_pending.fd) {
+        let_others_write();  // still wanted for the sync at exit
+        fd_ = -1;
+    }
+    close_descriptor(fd_);
+}
+
+bool ConfigFile::open_for_replacing() {
+    // Our own lock on it would keep the commit waiting for ever.
     let_others_write();
     target_ = followed(kConfigFileName);
     directory_ = directory_of(target_);
@@ -300,10 +334,10 @@ bool ConfigFile::open_for_replacing(const std::function<void()>& waiting) {
         return make_new_file_beside(nullptr) || refuse(Refusal::open, errno);
     }
     // Without O_NONBLOCK a FIFO without a reader would hold the open for ever. Opening it
-    // for writing also tells at once that the file may not be written.
-    if (!open_locked(O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, waiting) ||
-        ::fstat(fd_, &old) != 0)
-        return refuse(Refusal::open, errno);
+    // for writing also tells at once that the file may not be written. It is locked only
+    // to be replaced: never while the operator types.
+    fd_ = ::open(kConfigFileName, kReplacing, 0666);
+    if (fd_ < 0 || ::fstat(fd_, &old) != 0) return refuse(Refusal::open, errno);
     device_ = old.st_dev;
     inode_ = old.st_ino;
     length_ = old.st_size;
@@ -319,7 +353,7 @@ bool ConfigFile::open_for_replacing(const std::function<void()>& waiting) {
     // A second name of the file, or an owner the process may not give a new file: a new
     // file in its place would lose them, so it is written in place.
     way_ = old.st_nlink == 1 && make_new_file_beside(&old) ? Way::beside : Way::in_place;
-    if (length_ > 0 && !prepare_backup(old)) return refuse(Refusal::backup, errno);
+    if (!prepare_backup(old)) return refuse(Refusal::backup, errno);
     return true;
 }
 
@@ -341,6 +375,8 @@ bool ConfigFile::make_new_file_beside(const struct stat* old) {
 // Made ready under a name of the program's own, and given KOVA.BAK's name only when the
 // new file takes KOVA.CFG's: a dialogue that does not finish leaves KOVA.BAK as it was.
 bool ConfigFile::prepare_backup(const struct stat& old) {
+    backup_of_ = old;
+    if (old.st_size == 0) return true;  // no configuration to keep
     struct stat backup {};
     if (::lstat(kBackupFileName, &backup) == 0 && S_ISDIR(backup.st_mode)) {
         errno = EISDIR;  // no file can take the name of a directory
@@ -365,16 +401,18 @@ bool ConfigFile::prepare_backup(const struct stat& old) {
            copy_bytes(source.get(), backup_fd_) && ::fsync(backup_fd_) == 0;
 }
 
-bool ConfigFile::open_for_appending(const std::function<void()>& waiting) {
+bool ConfigFile::open_for_appending() {
     way_ = Way::held;
     if (take_held_file()) return true;
-    // Our own lock on it would keep the open below waiting for ever.
+    // Our own lock on it would keep the commit waiting for ever.
     let_others_write();
-    const int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    created_ = open_locked(flags | O_CREAT | O_EXCL, waiting);
+    // Locked only to be written: never while the operator types.
+    fd_ = ::open(kConfigFileName, kAppending | O_EXCL, 0666);
+    created_ = fd_ >= 0;
     if (!created_) {
         if (errno != EEXIST) return refuse(Refusal::open, errno);
-        if (!open_locked(flags | O_CREAT, waiting)) return refuse(Refusal::open, errno);
+        fd_ = ::open(kConfigFileName, kAppending, 0666);
+        if (fd_ < 0) return refuse(Refusal::open, errno);
     }
     struct stat status {};
     if (::fstat(fd_, &status) != 0) return refuse(Refusal::open, errno);
@@ -399,6 +437,7 @@ bool ConfigFile::take_held_file() {
         status.st_ino != g_pending.inode)
         return false;
     fd_ = g_pending.fd;
+    locked_ = true;
     regular_ = true;
     device_ = status.st_dev;
     inode_ = status.st_ino;
@@ -429,8 +468,7 @@ void ConfigFile::write(std::string_view text) {
 bool ConfigFile::flush() {
     if (state_ != State::open || error_ != 0) return false;
     if (way_ == Way::held) {
-        // A wait may follow: the file's lock is let go, or another program ignores it.
-        name_may_change_ = true;
+        unlock();  // a wait may follow
         return true;
     }
     if (way_ == Way::in_place) return true;
@@ -468,7 +506,7 @@ bool ConfigFile::commit(bool sync_now) {
 // The new file is on disk before it takes the name, and KOVA.BAK takes the old one's
 // first: at every instant KOVA.CFG names a whole file, and the old one keeps a name.
 bool ConfigFile::commit_beside() {
-    if (!flush()) return false;
+    if (!flush() || !lock_for_replacing()) return false;
     console::terminal::SignalBlock block;
     if (::fsync(new_fd_) != 0) return fail(errno);
     if (!backup_path_.empty()) {
@@ -490,6 +528,7 @@ bool ConfigFile::commit_beside() {
 }
 
 bool ConfigFile::commit_in_place() {
+    if (!lock_for_replacing()) return false;
     console::terminal::SignalBlock block;
     std::size_t sent = 0;
     const bool written = ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0 &&
@@ -515,23 +554,36 @@ bool ConfigFile::put_old_bytes_back() {
            copy_bytes(backup_fd_, fd_) && ::fsync(fd_) == 0;
 }
 
-// A program that keeps no lock may have put a new file in KOVA.CFG's place while the
-// operator typed: the block belongs to the file the name has now.
-bool ConfigFile::follow_a_new_file() {
-    struct stat named {};
-    if (::stat(kConfigFileName, &named) == 0 && named.st_dev == device_ && named.st_ino == inode_)
-        return true;
-    if (fd_ == g_pending.fd) {
-        let_others_write();  // still wanted for the sync at exit
-        fd_ = -1;
+// The file to replace, locked; KOVA.BAK made ready again where another program changed
+// it or put another in its place while the operator typed.
+bool ConfigFile::lock_for_replacing() {
+    struct stat now {};
+    if (fd_ < 0 && ::stat(kConfigFileName, &now) != 0) return errno == ENOENT || fail(errno);
+    if (!lock_the_named_file(kReplacing) || ::fstat(fd_, &now) != 0) return fail(errno);
+    if (backup_is_current(now)) return true;
+    remove_own_file(undo::Slot::backup, backup_path_, backup_fd_,
+                    backup_fd_ >= 0 ? backup_fd_ : fd_);
+    backup_path_.clear();
+    length_ = now.st_size;
+    return prepare_backup(now) || fail(errno);
+}
+
+bool ConfigFile::backup_is_current(const struct stat& now) const {
+    if (!same_file(now, backup_of_) || now.st_size != backup_of_.st_size) return false;
+    // A second name sees every change; a copy is current while the file is unchanged.
+    return backup_fd_ < 0 || (now.st_mtim.tv_sec == backup_of_.st_mtim.tv_sec &&
+                              now.st_mtim.tv_nsec == backup_of_.st_mtim.tv_nsec);
+}
+
+// The file to append to, locked: the one KOVA.CFG names now, for a program that ignores
+// the lock may have put a new file in its place while the operator typed.
+bool ConfigFile::lock_for_appending() {
+    struct stat status {};
+    if (!lock_the_named_file(kAppending) || ::fstat(fd_, &status) != 0) return fail(errno);
+    if (status.st_dev != device_ || status.st_ino != inode_) {
+        undo::forget(undo::Slot::created_file);
+        created_ = false;
     }
-    close_descriptor(fd_);
-    undo::forget(undo::Slot::created_file);
-    created_ = false;
-    if (!open_locked(O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, {}) ||
-        ::fstat(fd_, &named) != 0)
-        return fail(errno);
-    const struct stat& status = named;
     regular_ = S_ISREG(status.st_mode);
     device_ = status.st_dev;
     inode_ = status.st_ino;
@@ -541,7 +593,7 @@ bool ConfigFile::follow_a_new_file() {
 
 // One write: a block is in the file whole or, cut off again, not at all.
 bool ConfigFile::commit_held(bool sync_now) {
-    if (appends_ && regular_ && name_may_change_ && !follow_a_new_file()) return false;
+    if (!locked_ && !lock_for_appending()) return false;
     std::size_t sent = 0;
     if (!write_all(fd_, held_, sent)) {
         fail(errno);
@@ -591,8 +643,13 @@ void ConfigFile::close_all() {
 
 void let_others_write() {
     if (!g_pending.locked) return;
-    ::flock(g_pending.fd, LOCK_UN);
     g_pending.locked = false;
+    if (::flock(g_pending.fd, LOCK_UN) == 0) return;
+    // Still locked, the program would wait for itself: what the descriptor wrote is
+    // brought to disk now, and closing it lets the lock go.
+    if (!sync_descriptor(g_pending.fd) && g_pending.error == 0) g_pending.error = errno;
+    ::close(g_pending.fd);
+    g_pending.fd = -1;
 }
 
 bool sync_at_exit(int& error) {

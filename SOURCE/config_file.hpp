@@ -32,10 +32,11 @@ class ConfigFile {
         backup,  // the old KOVA.CFG could not be kept as KOVA.BAK; it is left untouched
     };
 
-    // Opens KOVA.CFG without waiting for a reader or a device, then waits while another
-    // program writes it: `waiting` is called before the wait and again after each signal
-    // that interrupts it, so a notice can be shown and repainted.
-    explicit ConfigFile(Mode mode, const std::function<void()>& waiting = {});
+    // Opens KOVA.CFG without waiting for a reader or a device. It is locked only to be
+    // written, at the commit, and the commit waits while another program writes it:
+    // `waiting` is called before the wait and again after each signal that interrupts
+    // it, so a notice can be shown and repainted.
+    explicit ConfigFile(Mode mode, std::function<void()> waiting = {});
     // What was not committed is abandoned.
     ~ConfigFile();
     ConfigFile(const ConfigFile&) = delete;
@@ -51,8 +52,6 @@ class ConfigFile {
     // Whether KOVA.CFG holds what the dialogue wrote: after a failed commit, only the
     // sync to disk may have failed.
     bool written() const { return written_; }
-    // Whether the open had to wait for another program.
-    bool waited() const { return waited_; }
 
     // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);
@@ -76,17 +75,21 @@ class ConfigFile {
         direct,    // a FIFO or a device: its reader takes the new file as it is typed
     };
 
-    bool open_for_replacing(const std::function<void()>& waiting);
-    bool open_for_appending(const std::function<void()>& waiting);
+    bool open_for_replacing();
+    bool open_for_appending();
     bool take_held_file();
-    bool open_locked(int flags, const std::function<void()>& waiting);
-    bool lock(const std::function<void()>& waiting);
+    bool lock_the_named_file(int flags);
+    bool lock();
+    void unlock();
+    void let_go_of_the_file();
+    bool lock_for_replacing();
+    bool lock_for_appending();
+    bool backup_is_current(const struct stat& now) const;
     bool make_new_file_beside(const struct stat* old);
     bool prepare_backup(const struct stat& old);
     bool commit_beside();
     bool commit_in_place();
     bool commit_held(bool sync_now);
-    bool follow_a_new_file();
     bool put_old_bytes_back();
     bool refuse(Refusal refusal, int error);
     bool fail(int error);
@@ -97,13 +100,13 @@ class ConfigFile {
     Refusal refusal_ = Refusal::none;
     int error_ = 0;
     int undo_error_ = 0;
-    bool waited_ = false;
+    std::function<void()> waiting_;
     bool appends_;
     bool regular_ = false;  // a FIFO or a device takes bytes, but nothing is cut or synced
     bool created_ = false;  // KOVA.CFG was made by this dialogue, empty
     bool written_ = false;
-    bool name_may_change_ = false;  // the dialogue may have waited since KOVA.CFG was opened
-    int fd_ = -1;                   // KOVA.CFG itself, locked; -1 when there was none
+    bool locked_ = false;  // fd_ holds KOVA.CFG's lock
+    int fd_ = -1;          // KOVA.CFG itself; -1 when there was none
     dev_t device_ = 0;
     ino_t inode_ = 0;
     off_t length_ = 0;       // KOVA.CFG's length before the dialogue
@@ -111,8 +114,9 @@ class ConfigFile {
     std::string directory_;  // the directory it lies in
     int new_fd_ = -1;        // the new file beside it
     std::string new_path_;
-    int backup_fd_ = -1;       // a copy of the old bytes, or -1 for a second name of the file
-    std::string backup_path_;  // where KOVA.BAK is made ready; empty when none is made
+    struct stat backup_of_ {};  // the old file as KOVA.BAK was made ready from it
+    int backup_fd_ = -1;        // a copy of the old bytes, or -1 for a second name of the file
+    std::string backup_path_;   // where KOVA.BAK is made ready; empty when none is made
     std::string held_;
 };
 

@@ -11,7 +11,8 @@ namespace zuzidez {
 namespace {
 
 constexpr int kMessageRow = 22;
-constexpr const char* kWaitingNotice = "Waiting for KOVA.CFG: another program is writing it";
+constexpr const char* kWaitingNotice =
+    "Waiting for KOVA.CFG: another program is writing it (Ctrl-C stops the wait)";
 constexpr std::string_view kAsItWas = "KOVA.CFG is as it was";
 
 std::string write_failure(const ConfigFile& file) {

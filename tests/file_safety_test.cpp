@@ -293,7 +293,8 @@ TEST(KeepingTheFile, ADirectoryThatMayNotBeRead) {
     chmod(dir.path().c_str(), 0777);
     EXPECT_EQ(run.errors, "");
     EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", new_file(kNew) + kBlock}, {"KOVA.BAK", kOld}}));
+    EXPECT_EQ(files_in(dir.path()),
+              (Files{{"KOVA.CFG", new_file(kNew) + kBlock}, {"KOVA.BAK", kOld}}));
 }
 
 // What a killed run left of the program's own is removed by the next run, unless a
@@ -603,9 +604,18 @@ TEST(KeepingTheFile, AFifoInKOVACFGsPlace) {
     }
 }
 
-// The first copy is inside its dialogue, holding the file, when the second starts: the
-// second waits for it, and each writes its whole dialogue.
-TEST(KeepingTheFile, TwoCopiesStartedTogether) {
+// Whether no one holds the file's lock: taken and let go again at once.
+bool lockable(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) close(fd);
+    return free;
+}
+
+// The first copy is inside its dialogue, waiting for its operator, when the second
+// runs: it holds no lock meanwhile, so the second writes at once, and the first's
+// dialogue lands on the file as the second left it.
+TEST(KeepingTheFile, TwoCopiesAtOnce) {
     const Answers other = {"2", "hub-2", "Y", "B", "200"};
     const struct {
         const char* name;
@@ -618,17 +628,18 @@ TEST(KeepingTheFile, TwoCopiesStartedTogether) {
          "2\n1\n12\n",
          "N\nA\n1\n3\n",
          add_input(other) + "3\n",
-         {{"KOVA.CFG", kOld + kBlock + conference_block(other)}}},
+         {{"KOVA.CFG", kOld + conference_block(other) + kBlock}}},
         {"add with create",
          "2\n1\n12\n",
          "N\nA\n1\n3\n",
          create_input(kNew) + "3\n",
-         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld + kBlock}}},
+         {{"KOVA.CFG", new_file(kNew) + kBlock}, {"KOVA.BAK", kOld}}},
+        // KOVA.BAK is the file as it is when the new one takes its place.
         {"create with add",
          "1\nnew 1\nnew 2\n",
          create_input(kNew).substr(create_input(kNew).find("new 3")) + "3\n",
          add_input(other) + "3\n",
-         {{"KOVA.CFG", new_file(kNew) + conference_block(other)}, {"KOVA.BAK", kOld}}},
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld + conference_block(other)}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -636,19 +647,61 @@ TEST(KeepingTheFile, TwoCopiesStartedTogether) {
         make_files(dir.path(), {{"KOVA.CFG", kOld}});
         StartedProgram first(dir.path());
         first.send(c.first_start);
-        ASSERT_TRUE(eventually([&] { return first.holds_a_lock() && first.waits_for_input(); }));
+        ASSERT_TRUE(eventually([&] { return first.waits_for_input(); }));
+        EXPECT_TRUE(lockable(dir.file("KOVA.CFG")));
         EXPECT_EQ(files_in(dir.path()).at("KOVA.CFG"), kOld);
         StartedProgram second(dir.path());
         second.send(c.second);
-        second.end_input();
-        eventually([&] { return second.waits_for_a_lock() || second.has_exited(); });
-        first.send(c.first_rest);
-        const ProgramRun first_run = first.wait();
-        const ProgramRun second_run = second.wait();
-        EXPECT_EQ(first_run.exit_status, 0);
-        EXPECT_EQ(first_run.errors, "");
+        const ProgramRun second_run = second.wait(std::chrono::seconds(10));
         EXPECT_EQ(second_run.exit_status, 0);
         EXPECT_EQ(second_run.errors, "");
+        first.send(c.first_rest);
+        const ProgramRun first_run = first.wait();
+        EXPECT_EQ(first_run.exit_status, 0);
+        EXPECT_EQ(first_run.errors, "");
+        EXPECT_EQ(files_in(dir.path()), c.after);
+    }
+}
+
+// Another program holds KOVA.CFG's lock (flock(1)) for half a second: the dialogue waits
+// for it, a lock call interrupted by a signal included, and writes after it; a lock
+// that fails for another reason than a file system without locks is reported.
+TEST(KeepingTheFile, ALockedFileIsWaitedFor) {
+    if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    const struct {
+        const char* name;
+        std::string inject;
+        Files after;
+        int exit_status;
+        std::string errors;
+    } cases[] = {
+        {"waited for", "", {{"KOVA.CFG", kOld + kBlock}}, 0, ""},
+        {"the first lock call interrupted",
+         "-e inject=flock:error=EINTR:when=1",
+         {{"KOVA.CFG", kOld + kBlock}},
+         0,
+         ""},
+        {"the lock refused",
+         "-e inject=flock:error=EIO:when=1",
+         {{"KOVA.CFG", kOld}},
+         1,
+         message("Writing KOVA.CFG failed: Input/output error; KOVA.CFG is as it was")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        make_files(dir.path(), {{"KOVA.CFG", kOld}});
+        write_bytes(dir.file(".input"), add_input(kConference) + "3\n");
+        // What KOVA.CFG holds the moment before the other program lets go of it.
+        const ProgramRun run = run_shell(
+            "flock -x KOVA.CFG -c 'sleep 0.5; cat KOVA.CFG > .during' & sleep 0.1; "
+            "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=flock " +
+                c.inject + " \"$ZUZIDEZ\" < .input > /dev/null 2> .errors; s=$?; wait; exit $s",
+            dir.path());
+        EXPECT_EQ(run.exit_status, c.exit_status);
+        EXPECT_EQ(read_bytes(dir.file(".errors")), c.errors);
+        EXPECT_EQ(read_bytes(dir.file(".during")), kOld);
         EXPECT_EQ(files_in(dir.path()), c.after);
     }
 }
@@ -794,8 +847,7 @@ TEST(KeepingTheFile, ClosedStandardStreamsAreNeverKOVACFG) {
         StartedProgram program(dir.path(), c.streams);
         program.send("2\n1\n");
         // Inside the dialogue, KOVA.CFG open and its first answer read.
-        ASSERT_TRUE(
-            eventually([&] { return program.holds_a_lock() && program.waits_for_input(); }));
+        ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
         for (int fd = 0; fd <= 2; ++fd) {
             EXPECT_EQ(descriptor_target(program.pid(), fd).find("KOVA.CFG"), std::string::npos)
                 << "descriptor " << fd;

@@ -1,8 +1,11 @@
 // At a terminal (tmux at 80x25): the old KOVA.CFG kept through Ctrl-C, every failure's
 // message on the menu and again below the farewell, a full disk in the middle of an
 // entry, and a second copy that waits for the first.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -248,15 +251,6 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
         run_at_terminal(c);
 }
 
-bool eventually(const std::function<bool()>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 // The conference's answers, then choice 3 at the menu that follows.
 void answer_then_exit(TmuxSession& tmux, const Answers& answers) {
     for (const std::string& a : answers) {
@@ -269,33 +263,46 @@ void answer_then_exit(TmuxSession& tmux, const Answers& answers) {
     EXPECT_EQ(tmux.exit_status(), 0);
 }
 
-// A script's copy is inside its add dialogue; the operator's copy waits for it with a
-// notice, until the script is done or Ctrl-C ends the wait.
-void wait_for_the_script(bool interrupted) {
-    SCOPED_TRACE(interrupted ? "Ctrl-C ends the wait" : "the wait ends with the script");
+// A script run beside an operator's dialogue adds its block at once, for the operator's
+// copy holds no lock while they type. Another program that holds the lock when the
+// operator's last answer is in makes that copy wait with a notice, until the lock is let
+// go or Ctrl-C ends the wait, and with it the dialogue, which leaves the file as it was.
+void wait_for_the_lock(bool interrupted) {
+    SCOPED_TRACE(interrupted ? "Ctrl-C ends the wait" : "the wait ends with the lock");
     const Answers other = {"2", "hub-2", "Y", "B", "200"};
     TmuxSession tmux(kKeepsShellOnCtrlC + program(), terminal_environment());
     ASSERT_TRUE(tmux.wait_for(menu_shown));
-    StartedProgram script(tmux.directory());
-    script.send("2\n1\n");
-    ASSERT_TRUE(eventually([&] { return script.holds_a_lock() && script.waits_for_input(); }));
     tmux.type("2");
     tmux.key("Enter");
-    ASSERT_TRUE(tmux.wait_for_row(21, "Waiting for KOVA.CFG: another program is writing it"));
-    Files after = {{"KOVA.CFG", kBlock}};
+    ASSERT_TRUE(tmux.wait_for_row(0, kConferencePrompt));
+    StartedProgram script(tmux.directory());
+    script.send(add_input(other) + "3\n");
+    const ProgramRun run = script.wait(std::chrono::seconds(10));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, "");
+    const std::string others_block = conference_block(other);
+    EXPECT_EQ(files_in(tmux.directory()), (Files{{"KOVA.CFG", others_block}}));
+    const int held = open((tmux.directory() + "/KOVA.CFG").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    for (const std::string& a : kConference) {
+        tmux.type(a);
+        tmux.key("Enter");
+    }
+    ASSERT_TRUE(tmux.wait_for_row(
+        21, "Waiting for KOVA.CFG: another program is writing it (Ctrl-C stops the wait)"));
+    Files after = {{"KOVA.CFG", others_block}};
     if (interrupted) {
         tmux.key("C-c");
         EXPECT_EQ(tmux.exit_status(), 130);
-    }
-    script.send("12\nN\nA\n1\n3\n");
-    const ProgramRun run = script.wait();
-    EXPECT_EQ(run.exit_status, 0);
-    EXPECT_EQ(run.errors, "");
-    if (!interrupted) {
-        ASSERT_TRUE(tmux.wait_for_row(0, kConferencePrompt));
+        close(held);
+    } else {
+        close(held);
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
         EXPECT_EQ(tmux.snapshot()->row_text(21), "");  // the notice went with the wait
-        answer_then_exit(tmux, other);
-        after = {{"KOVA.CFG", kBlock + conference_block(other)}};
+        tmux.type("3");
+        tmux.key("Enter");
+        EXPECT_EQ(tmux.exit_status(), 0);
+        after = {{"KOVA.CFG", others_block + kBlock}};
     }
     EXPECT_EQ(files_in(tmux.directory()), after);
 }
@@ -343,9 +350,9 @@ TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
     EXPECT_EQ(files_in(tmux.directory()), (Files{{"KOVA.CFG", kBlock}}));
 }
 
-TEST(FileSafetyInTmux, ASecondCopyWaitsWithANotice) {
+TEST(FileSafetyInTmux, ALockedFileIsWaitedForWithANotice) {
     for (const bool interrupted : {true, false})
-        wait_for_the_script(interrupted);
+        wait_for_the_lock(interrupted);
 }
 
 }  // namespace
