@@ -113,9 +113,10 @@ const Option* option_lettered(char short_name) {
 }
 
 // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) of "text" + std::string.
+// An argument is often a file's name, and may carry escape sequences as one can.
 std::string quoted(std::string_view text) {
     std::string out(1, '\'');
-    out += text;
+    out += quoted_file_name(text);
     out += '\'';
     return out;
 }

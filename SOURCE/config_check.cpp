@@ -329,9 +329,9 @@ constexpr std::size_t kFindingBytes = 1024;
 
 class Checker {
   public:
-    Checker(std::string_view name, std::FILE* out) : name_(name), out_(out) {
+    Checker(std::string_view name, std::FILE* out) : name_(quoted_file_name(name)), out_(out) {
         // Room for one more finding, however long the name: the buffer never grows.
-        printed_.reserve(kPrintedBytes + name.size() + kFindingBytes);
+        printed_.reserve(kPrintedBytes + name_.size() + kFindingBytes);
     }
 
     // A line with its line end, or the last one without.
@@ -624,7 +624,7 @@ class Checker {
     }
 
     const Layout& layout_ = layout();
-    std::string_view name_;
+    std::string name_;  // as quoted in every finding
     std::FILE* out_;
     std::string printed_;     // findings gathered for one write
     std::string_view entry_;  // what the line being checked is, if it is an entry
@@ -778,8 +778,9 @@ int write_failed(std::FILE* errors, int error) {
 }
 
 void report_unreadable(std::FILE* errors, std::string_view name, int error) {
-    std::fprintf(errors, "zuzidez: cannot read %.*s: %s\n", static_cast<int>(name.size()),
-                 name.data(), system_reason(error).c_str());
+    const std::string quoted = quoted_file_name(name);
+    std::fprintf(errors, "zuzidez: cannot read %s: %s\n", quoted.c_str(),
+                 system_reason(error).c_str());
 }
 
 }  // namespace

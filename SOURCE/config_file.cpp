@@ -138,6 +138,31 @@ std::string followed(std::string path) {
 constexpr int kReplacing = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 constexpr int kAppending = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
+// In a directory others may write, with the sticky bit set, a name another user made
+// stands for a file the operator never chose: the kernel's protected_symlinks and
+// protected_regular rules refuse such names where they are on, and so does the program.
+bool names_another_users_file(std::string path) {
+    for (int links = 0; links < 40; ++links) {
+        struct stat entry {};
+        struct stat directory {};
+        if (::lstat(path.c_str(), &entry) != 0 ||
+            ::stat(directory_of(path).c_str(), &directory) != 0)
+            return false;
+        const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
+        const bool others = entry.st_uid != ::geteuid() && entry.st_uid != directory.st_uid;
+        if (shared && others && (S_ISLNK(entry.st_mode) || S_ISREG(entry.st_mode))) return true;
+        if (!S_ISLNK(entry.st_mode)) return false;
+        std::array<char, PATH_MAX> target;
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
+        std::string next(target.data(), static_cast<std::size_t>(n));
+        if (next[0] != '/' && path.find('/') != std::string::npos)
+            next = directory_of(path) + "/" + next;
+        path = std::move(next);
+    }
+    return false;
+}
+
 constexpr std::size_t kOwnSuffixLength = 6;
 constexpr std::string_view kOwnSuffixLetters =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -324,6 +349,8 @@ void ConfigFile::let_go_of_the_file() {
 bool ConfigFile::open_for_replacing() {
     // Our own lock on it would keep the commit waiting for ever.
     let_others_write();
+    if (names_another_users_file(kConfigFileName)) return refuse(Refusal::shared_file, 0);
+    if (names_another_users_file(kBackupFileName)) return refuse(Refusal::shared_backup, 0);
     target_ = followed(kConfigFileName);
     directory_ = directory_of(target_);
     struct stat old {};
@@ -404,6 +431,7 @@ bool ConfigFile::prepare_backup(const struct stat& old) {
 bool ConfigFile::open_for_appending() {
     way_ = Way::held;
     if (take_held_file()) return true;
+    if (names_another_users_file(kConfigFileName)) return refuse(Refusal::shared_file, 0);
     // Our own lock on it would keep the commit waiting for ever.
     let_others_write();
     // Locked only to be written: never while the operator types.

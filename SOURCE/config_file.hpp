@@ -30,6 +30,9 @@ class ConfigFile {
         none,
         open,    // KOVA.CFG could not be opened for writing, or no new file made beside it
         backup,  // the old KOVA.CFG could not be kept as KOVA.BAK; it is left untouched
+        // KOVA.CFG, or KOVA.BAK, belongs to another user in a shared directory
+        shared_file,
+        shared_backup,
     };
 
     // Opens KOVA.CFG without waiting for a reader or a device. It is locked only to be

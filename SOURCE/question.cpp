@@ -24,6 +24,23 @@ std::string write_failure(const ConfigFile& file) {
            system_reason(file.undo_error());
 }
 
+std::string refusal_message(const ConfigFile& file) {
+    const std::string keep =
+        "Cannot keep the old " + std::string(kConfigFileName) + " as " + kBackupFileName + ": ";
+    const std::string write = "Cannot write " + std::string(kConfigFileName) + ": ";
+    const std::string shared = "it belongs to another user in a shared directory";
+    switch (file.refusal()) {
+        case ConfigFile::Refusal::shared_file:
+            return write + shared;
+        case ConfigFile::Refusal::shared_backup:
+            return keep + shared;
+        case ConfigFile::Refusal::backup:
+            return keep + system_reason(file.error());
+        default:
+            return write + system_reason(file.error());
+    }
+}
+
 // A script's answers for a dialogue that is not asked are read all the same, so none is
 // taken for a menu choice.
 void drop_answers(std::size_t answers) {
@@ -138,12 +155,7 @@ void finish_dialogue(const Dialogue& dialogue, ConfigFile& file, const Asked& as
 
 void refuse_dialogue(const Dialogue& dialogue, const ConfigFile& file) {
     end_dialogue();
-    if (file.refusal() == ConfigFile::Refusal::backup) {
-        report("Cannot keep the old " + std::string(kConfigFileName) + " as " + kBackupFileName +
-               ": " + system_reason(file.error()));
-    } else {
-        report("Cannot write " + std::string(kConfigFileName) + ": " + system_reason(file.error()));
-    }
+    report(refusal_message(file));
     drop_answers(dialogue.answers);
     skip_sent_dialogues();
 }

@@ -15,6 +15,7 @@ std::string g_waiting_for_menu;
 std::vector<std::string> g_held_for_the_screen;
 bool g_reported = false;
 bool g_input_failure_reported = false;
+bool g_output_failure_reported = false;
 std::FILE* g_errors = stderr;
 
 // Standard error on the terminal would land in the middle of the painted screen.
@@ -27,9 +28,19 @@ void to_standard_error(const std::string& message) {
     std::fflush(g_errors);
 }
 
+// Said before any message it brings about (a dialogue it left unfinished), and at the
+// end of the run if it brought none: it is why the run ended.
+void report_output_failure() {
+    const int error = console::output_error();
+    if (error == 0 || g_output_failure_reported) return;
+    g_output_failure_reported = true;
+    report("cannot write standard output: " + system_reason(error));
+}
+
 }  // namespace
 
 void report(const std::string& message) {
+    report_output_failure();
     g_reported = true;
     g_waiting_for_menu = message;
     // The menu shows only the last message, and only until the next choice: each one is
@@ -45,6 +56,23 @@ std::string system_reason(int error) {
     return std::strerror(error);
 }
 
+std::string quoted_file_name(std::string_view name) {
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(name.size());
+    for (const char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 15];
+        }
+    }
+    return out;
+}
+
 void report_input_failure(int error) {
     if (g_input_failure_reported) return;
     g_input_failure_reported = true;
@@ -58,6 +86,7 @@ std::string take_menu_message() {
 }
 
 void write_messages_held_for_the_screen() {
+    report_output_failure();
     for (const std::string& message : g_held_for_the_screen)
         to_standard_error(message);
     g_held_for_the_screen.clear();
@@ -68,6 +97,7 @@ void clear_reports(std::FILE* errors) {
     g_held_for_the_screen.clear();
     g_reported = false;
     g_input_failure_reported = false;
+    g_output_failure_reported = false;
     g_errors = errors;
 }
 

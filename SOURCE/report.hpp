@@ -5,12 +5,17 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace zuzidez {
 
 // "Cannot write KOVA.CFG: ", "Writing KOVA.CFG failed: " and the like, with the reason.
 void report(const std::string& message);
 std::string system_reason(int error);
+// A file name (or any argument) as a message shows it: printable ASCII as it is, every
+// other byte as \xHH, as --check quotes a file's bytes, so a name never reaches the
+// operator's terminal as a control sequence. KOVA.CFG stays KOVA.CFG.
+std::string quoted_file_name(std::string_view name);
 // Standard input could not be read: reported the first time only, however often the
 // program meets the ended input afterwards.
 void report_input_failure(int error);

@@ -49,6 +49,7 @@ class Session {
     // Keys typed at the terminal are edited first: the line is never there before it ends.
     bool line_ready() const { return !keys_ && reader_.line_ready(); }
     int input_error() const { return reader_.error(); }
+    int output_error() const { return output_error_; }
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
@@ -63,11 +64,41 @@ class Session {
     bool stdout_on_screen_ = false;
     bool finished_ = false;
     bool drawn_ = false;
+    bool output_unread_ = false;  // no one reads standard output: it is not written
+    int output_error_ = 0;
     std::string standard_output_;  // written, not yet handed to stdio
     LineReader reader_;
 };
 
 Session& session();
+
+bool no_one_reads(int error) {
+    return error == EPIPE || error == EBADF;
+}
+
+// Whoever started the program may have left the descriptor non-blocking.
+bool wait_until_writable(int fd) {
+    pollfd out{fd, POLLOUT, 0};
+    return poll(&out, 1, -1) >= 0 || errno == EINTR;
+}
+
+// Every byte, or the errno of the write that failed: a signal or a short write (a pipe
+// or a terminal takes what it has room for) is no reason to drop the rest.
+int write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            return EIO;  // would be tried for ever
+        } else if (errno == EAGAIN) {
+            if (!wait_until_writable(fd)) return errno;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
 
 void finish_at_exit() {
     session().finish();
@@ -133,7 +164,16 @@ void Session::write_standard_output(std::string_view text) {
 
 void Session::flush_standard_output() {
     if (standard_output_.empty()) return;
-    std::fwrite(standard_output_.data(), 1, standard_output_.size(), stdout);
+    // After a failure the run is ending: nothing more is tried, so nothing is written
+    // out of order.
+    if (!output_unread_ && output_error_ == 0) {
+        const int error = write_all(STDOUT_FILENO, standard_output_);
+        if (no_one_reads(error)) {
+            output_unread_ = true;
+        } else {
+            output_error_ = error;
+        }
+    }
     standard_output_.clear();
 }
 
@@ -145,6 +185,7 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
     // Nothing that was written may wait in a buffer while the program waits for input.
     flush_standard_output();
     std::fflush(stdout);
+    if (output_error_ != 0) return 0;
     if (terminal_) {
         const TerminalPort::Read read = terminal_->read_input(buffer, size);
         if (read.status == TerminalPort::Status::ready)
@@ -167,9 +208,12 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
 }
 
 bool Session::read_line(std::string& line) {
+    // Lines read ahead are not taken either: the run ends where standard output failed.
+    if (output_error_ != 0) return false;
     if (!keys_) return reader_.next_text(line);
     flush_standard_output();
     std::fflush(stdout);
+    if (output_error_ != 0) return false;
     switch (terminal_->read_line(line)) {
         case TerminalSession::LineEnd::line:
             return true;
@@ -283,6 +327,10 @@ void start_on_terminal(TerminalPort& port, TerminalProfile profile) {
 
 int input_error() {
     return session().input_error();
+}
+
+int output_error() {
+    return session().output_error();
 }
 
 }  // namespace console

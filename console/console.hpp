@@ -74,4 +74,10 @@ void start_on_terminal(TerminalPort& port, TerminalProfile profile);
 // Why the input ended: 0 when it simply ended, else the errno of the read that failed.
 int input_error();
 
+// Why standard output failed, ending the input there (so the run ends as at the end of
+// its input, a dialogue in progress unfinished): 0 while it takes what is written. A
+// reader gone away (EPIPE) or a descriptor that cannot be written (EBADF) is no failure:
+// no one is there to read, so what was for them is dropped and the answers still count.
+int output_error();
+
 }  // namespace console

@@ -297,6 +297,65 @@ TEST(KeepingTheFile, ADirectoryThatMayNotBeRead) {
               (Files{{"KOVA.CFG", new_file(kNew) + kBlock}, {"KOVA.BAK", kOld}}));
 }
 
+// In a sticky directory others may write, a name another user made is not followed or
+// written: a symbolic link or a file of user 1234 refused, run as user 65534; the
+// runner's own files and the directory owner's are written.
+TEST(KeepingTheFile, ASharedDirectoryRefusesAnotherUsersNames) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make files of other users";
+    const std::string kCannotWrite =
+        message("Cannot write KOVA.CFG: it belongs to another user in a shared directory");
+    const std::string kCannotKeep = message(
+        "Cannot keep the old KOVA.CFG as KOVA.BAK: it belongs to another user in a shared "
+        "directory");
+    const struct {
+        const char* name;
+        const char* owned_by_another;  // lchown'd to user 1234
+        std::string input;
+        std::string errors;
+        bool victim_untouched;
+    } cases[] = {
+        {"another user's link as KOVA.CFG, entry 1", "KOVA.CFG", create_input(kNew) + "3\n",
+         kCannotWrite, true},
+        {"another user's link as KOVA.CFG, entry 2", "KOVA.CFG", add_input(kConference) + "3\n",
+         kCannotWrite, true},
+        {"another user's file as KOVA.CFG", "KOVA.CFG.file", add_input(kConference) + "3\n",
+         kCannotWrite, true},
+        {"another user's link as KOVA.BAK, entry 1", "KOVA.BAK", create_input(kNew) + "3\n",
+         kCannotKeep, true},
+        {"the runner's own link, entry 2", nullptr, add_input(kConference) + "3\n", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        chmod(dir.path().c_str(), 01777);
+        // A third user's private file, which the link would have the runner write.
+        make_files(dir.path(), {{"victim", kOld}});
+        chmod(dir.file("victim").c_str(), 0666);
+        const std::string owner_name =
+            c.owned_by_another ? std::string(c.owned_by_another) : std::string("KOVA.CFG");
+        if (owner_name == "KOVA.CFG.file") {
+            make_files(dir.path(), {{"KOVA.CFG", kOld}});
+            chmod(dir.file("KOVA.CFG").c_str(), 0666);
+            ASSERT_EQ(lchown(dir.file("KOVA.CFG").c_str(), 1234, 1234), 0);
+        } else {
+            make_files(dir.path(), {{owner_name, symlink_to("victim")}});
+            if (owner_name == "KOVA.BAK") make_files(dir.path(), {{"KOVA.CFG", kOld}});
+            if (owner_name == "KOVA.BAK") chmod(dir.file("KOVA.CFG").c_str(), 0666);
+            const uid_t owner = c.owned_by_another ? 1234 : 65534;
+            ASSERT_EQ(lchown(dir.file(owner_name).c_str(), owner, owner), 0);
+        }
+        const Files before = files_in(dir.path());
+        const ProgramRun run = run_without_terminal(c.input, dir.path(), true);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exit_status, c.errors.empty() ? 0 : 1);
+        if (c.victim_untouched) {
+            EXPECT_EQ(files_in(dir.path()), before);
+        } else {
+            EXPECT_EQ(read_bytes(dir.file("victim")), kOld + kBlock);
+        }
+    }
+}
+
 // What a killed run left of the program's own is removed by the next run, unless a
 // running copy holds it; files named alike that are not the program's stay.
 TEST(KeepingTheFile, LeftoversOfAKilledRunAreRemoved) {
