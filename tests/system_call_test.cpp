@@ -140,6 +140,37 @@ TEST(SystemCalls, ANewFileIsOnDiskBeforeItTakesTheName) {
     EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}));
 }
 
+// A file with a second name is written in place: the copy kept for KOVA.BAK is on disk
+// before it takes the name, and the file's new bytes before the old ones lose theirs.
+TEST(SystemCalls, AFileWrittenInPlaceIsKeptByASyncedCopy) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    ASSERT_EQ(link(dir.file("KOVA.CFG").c_str(), dir.file("other.cfg").c_str()), 0);
+    const TracedRun t = traced(dir.path(), create_input(kNew) + "3\n");
+    ASSERT_EQ(t.run.exit_status, 0) << t.errors;
+    const std::vector<Call>& c = t.calls;
+    SCOPED_TRACE(listing(c));
+    const std::string copy_fd = R"(\d+<[^>]*/KOVA\.BAK\.zuzidez-\w{6}>)";
+    const std::string file_fd = "\\d+<" + dir.path() + "/KOVA\\.CFG>";
+    const int copied = last_call(c, "^write\\(" + copy_fd);
+    const int copy_synced = find_call(c, "^fsync\\(" + copy_fd + "\\)\\s+= 0", copied);
+    const int written = last_call(c, "^write\\(" + file_fd);
+    const int file_synced = find_call(c, "^fsync\\(" + file_fd + "\\)\\s+= 0", written);
+    const int kept = find_call(c, R"(^rename\("\./KOVA\.BAK\.zuzidez-\w{6}", "KOVA\.BAK"\)\s+= 0)");
+    const int directory_synced = find_call(c, "^fsync\\(\\d+<" + dir.path() + ">\\)\\s+= 0", kept);
+    ASSERT_GE(copied, 0);
+    ASSERT_GE(written, 0);
+    EXPECT_GT(copy_synced, copied);
+    EXPECT_GT(kept, copy_synced);
+    EXPECT_GT(file_synced, written);
+    EXPECT_GT(kept, file_synced);
+    EXPECT_GT(directory_synced, kept);
+    EXPECT_EQ(
+        files_in(dir.path()),
+        (Files{{"KOVA.CFG", new_file(kNew)}, {"other.cfg", new_file(kNew)}, {"KOVA.BAK", kOld}}));
+}
+
 // A script's blocks: each in one write of the whole block, one sync of the file after
 // the last, then of the directory that names it.
 TEST(SystemCalls, AScriptsBlocksAreWrittenWholeAndSyncedOnce) {
