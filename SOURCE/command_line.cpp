@@ -58,10 +58,10 @@ constexpr std::string_view kAbout =
     "trip over as FILE:LINE: message, then a summary line.\n";
 
 constexpr std::string_view kExitStatus =
-    "Exit status: 0; 1 when KOVA.CFG could not be written or a dialogue did not finish\n"
-    "(the message on the screen or standard error says which); 2 for a command line it\n"
-    "cannot take; 128 + n when ended by signal n. With --check: 0 when it found\n"
-    "nothing, 1 when it found problems, 2 when the file cannot be read.\n"
+    "Exit status: 0; 1 when KOVA.CFG or standard output could not be written or a\n"
+    "dialogue did not finish (the message on the screen or standard error says which);\n"
+    "2 for a command line it cannot take; 128 + n when ended by signal n. With --check:\n"
+    "0 when it found nothing, 1 when it found problems, 2 when the file cannot be read.\n"
     "\n"
     "See zuzidez(1) for every question, the file format and the environment it reads.\n";
 

@@ -118,15 +118,20 @@ TEST(Faults, AHundredMegabyteFileIsKeptAsKOVABAKWithoutACopy) {
     EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), new_file(answers));
 }
 
+// A standard output no one reads loses no answer; one that refuses the bytes ends the
+// run at once, before any dialogue writes.
 TEST(Faults, LostStandardOutputLosesNoAnswer) {
+    const std::string block = conference_block({"1", "2", "3", "4", "5"});
     const struct {
         const char* name;
         const char* redirection;
+        const char* status;
+        std::string file;
     } cases[] = {
-        {"closed", ">&-"},
-        {"a pipe whose reader has gone", ""},
-        {"a full device", ">/dev/full"},
-        {"closed, and standard error too", ">&- 2>&-"},
+        {"closed", ">&-", "0\n", block},
+        {"a pipe whose reader has gone", "", "0\n", block},
+        {"a full device", ">/dev/full", "1\n", ""},
+        {"closed, and standard error too", ">&- 2>&-", "0\n", block},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,9 +142,9 @@ TEST(Faults, LostStandardOutputLosesNoAnswer) {
             "printf '2\\n1\\n2\\n3\\n4\\n5\\n3\\n' | { sleep 0.3; \"$ZUZIDEZ\" " +
             std::string(c.redirection) + "; echo $? > '" + status_file + "'; } | sh -c 'exec <&-'";
         run_shell(command, dir.path());
-        EXPECT_EQ(read_bytes(status_file), "0\n");  // not 141, the death by SIGPIPE
+        EXPECT_EQ(read_bytes(status_file), c.status);  // never 141, the death by SIGPIPE
         std::remove(status_file.c_str());
-        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), conference_block({"1", "2", "3", "4", "5"}));
+        EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), c.file);
     }
 }
 
