@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "console/terminal.hpp"
 #include "undo_at_ending.hpp"
@@ -117,21 +118,28 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a name stands for once its symbolic links are followed, so the new file is
-// made beside that one and the link stays a link. It need not exist.
-std::string followed(std::string path) {
+// The names a name stands for, itself first, each symbolic link followed to the next.
+std::vector<std::string> link_chain(std::string path) {
+    std::vector<std::string> chain{path};
     for (int links = 0; links < 40; ++links) {
         struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
         std::array<char, PATH_MAX> target;
         const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
         std::string next(target.data(), static_cast<std::size_t>(n));
         if (next[0] != '/' && path.find('/') != std::string::npos)
             next = directory_of(path) + "/" + next;
         path = std::move(next);
+        chain.push_back(path);
     }
-    return path;
+    return chain;
+}
+
+// The file a name stands for once its symbolic links are followed, so the new file is
+// made beside that one and the link stays a link. It need not exist.
+std::string followed(const std::string& path) {
+    return link_chain(path).back();
 }
 
 // Without O_NONBLOCK a FIFO without a reader would hold the open for ever.
@@ -141,24 +149,16 @@ constexpr int kAppending = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY 
 // In a directory others may write, with the sticky bit set, a name another user made
 // stands for a file the operator never chose: the kernel's protected_symlinks and
 // protected_regular rules refuse such names where they are on, and so does the program.
-bool names_another_users_file(std::string path) {
-    for (int links = 0; links < 40; ++links) {
+bool names_another_users_file(const std::string& path) {
+    for (const std::string& name : link_chain(path)) {
         struct stat entry {};
         struct stat directory {};
-        if (::lstat(path.c_str(), &entry) != 0 ||
-            ::stat(directory_of(path).c_str(), &directory) != 0)
+        if (::lstat(name.c_str(), &entry) != 0 ||
+            ::stat(directory_of(name).c_str(), &directory) != 0)
             return false;
         const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
         const bool others = entry.st_uid != ::geteuid() && entry.st_uid != directory.st_uid;
         if (shared && others && (S_ISLNK(entry.st_mode) || S_ISREG(entry.st_mode))) return true;
-        if (!S_ISLNK(entry.st_mode)) return false;
-        std::array<char, PATH_MAX> target;
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return false;
-        std::string next(target.data(), static_cast<std::size_t>(n));
-        if (next[0] != '/' && path.find('/') != std::string::npos)
-            next = directory_of(path) + "/" + next;
-        path = std::move(next);
     }
     return false;
 }
