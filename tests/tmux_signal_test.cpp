@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -28,7 +29,8 @@ constexpr bool kSanitized = false;
 
 const std::vector<std::string> kConference = {"1", "12", "N", "A", "1"};
 const std::string kOld = new_file(numbered("old ", 23)) + conference_block(kConference);
-const std::string kWaitingNotice = "Waiting for KOVA.CFG: another program is writing it";
+const std::string kWaitingNotice =
+    "Waiting for KOVA.CFG: another program is writing it (Ctrl-C stops the wait)";
 
 bool eventually(const std::function<bool()>& ready) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -143,16 +145,20 @@ TEST(SignalsInTmux, AfterTwoStopsEachEndingSignalLeavesTheFileAndTheModesAsTheyW
     }
 }
 
-// A new size while another copy holds the lock: the wait is interrupted, not restarted,
-// and the notice drawn again on the terminal's new screen.
+// A new size while another program holds the lock on KOVA.CFG: the wait is interrupted,
+// not restarted, and the notice drawn again on the terminal's new screen.
 TEST(SignalsInTmux, AResizeWhileWaitingForTheLockRepaintsTheNotice) {
     TmuxSession tmux(program(), terminal_environment());
+    make_files(tmux.directory(), {{"KOVA.CFG", kOld}});
+    const int held = open((tmux.directory() + "/KOVA.CFG").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     ASSERT_TRUE(tmux.wait_for(menu_shown));
-    StartedProgram script(tmux.directory());
-    script.send("2\n1\n");
-    ASSERT_TRUE(eventually([&] { return script.holds_a_lock() && script.waits_for_input(); }));
     tmux.type("2");
     tmux.key("Enter");
+    for (const std::string& a : kConference) {
+        tmux.type(a);
+        tmux.key("Enter");
+    }
     ASSERT_TRUE(tmux.wait_for_row(21, kWaitingNotice)) << tmux.screen_text();
     // Something else writes to the terminal; the program cannot know, but a new size has
     // it draw the whole screen again.
@@ -164,13 +170,20 @@ TEST(SignalsInTmux, AResizeWhileWaitingForTheLockRepaintsTheNotice) {
         for (int row = 0; row < 14; ++row) {
             if (!s.row_text(row).empty()) return false;
         }
-        return s.row_text(14) == kWaitingNotice;
+        // What fits of it, its trailing blank dropped as row_text drops it.
+        std::string shown = kWaitingNotice.substr(0, 60);
+        while (shown.back() == ' ')
+            shown.pop_back();
+        return s.row_text(14) == shown;
     })) << tmux.screen_text();
     tmux.resize(80, 25);
     EXPECT_TRUE(tmux.wait_for_row(21, kWaitingNotice)) << tmux.screen_text();
-    script.send("12\nN\nA\n1\n3\n");
-    EXPECT_EQ(script.wait().exit_status, 0);
-    EXPECT_TRUE(tmux.wait_for_row(0, "Enter your conference number      ?")) << tmux.screen_text();
+    close(held);
+    ASSERT_TRUE(tmux.wait_for(menu_shown)) << tmux.screen_text();
+    tmux.type("3");
+    tmux.key("Enter");
+    EXPECT_EQ(tmux.exit_status(), 0);
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), kOld + conference_block(kConference));
 }
 
 }  // namespace
