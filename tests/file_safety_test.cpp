@@ -200,49 +200,6 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
     }
 }
 
-// A signal while a script's dialogue waits for its next answer, at the first, a middle
-// and the last question: KOVA.CFG is the same file with the same bytes, KOVA.BAK is
-// untouched, the program dies of the signal and says what became of the file.
-TEST(KeepingTheFile, ASignalInsideAScriptsDialogue) {
-    const rlimit no_core{0, 0};
-    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core), 0);  // Ctrl-\'s core would be a file too
-    const struct {
-        const char* choice;
-        const char* name;
-        int answered;
-    } places[] = {{"1", "new-file", 0},       {"1", "new-file", 11},
-                  {"1", "new-file", 22},      {"2", "add-conference", 0},
-                  {"2", "add-conference", 2}, {"2", "add-conference", 4}};
-    for (const auto& place : places) {
-        for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-            SCOPED_TRACE(std::string("choice ") + place.choice + " after " +
-                         std::to_string(place.answered) + " answers, signal " +
-                         std::to_string(sig));
-            TemporaryDirectory dir;
-            const Files before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}};
-            make_files(dir.path(), before);
-            struct stat old {};
-            stat(dir.file("KOVA.CFG").c_str(), &old);
-            StartedProgram program(dir.path());
-            std::string input = std::string(place.choice) + "\n";
-            for (int k = 0; k < place.answered; ++k)
-                input += "answer " + std::to_string(k) + "\n";
-            program.send(input);
-            ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
-            ASSERT_EQ(kill(program.pid(), sig), 0);
-            ASSERT_TRUE(eventually([&] { return program.has_exited(); }));
-            const ProgramRun run = program.wait();
-            EXPECT_EQ(run.signal, sig);
-            EXPECT_EQ(run.errors, message(std::string("the ") + place.name +
-                                          " dialogue did not finish; KOVA.CFG is as it was"));
-            EXPECT_EQ(files_in(dir.path()), before);
-            struct stat now {};
-            stat(dir.file("KOVA.CFG").c_str(), &now);
-            EXPECT_EQ(now.st_ino, old.st_ino);
-        }
-    }
-}
-
 // At the menu no dialogue runs: a signal there says nothing of one, whether the last
 // one finished or was refused.
 TEST(KeepingTheFile, ASignalAtTheMenuSaysNothingOfADialogue) {

@@ -81,13 +81,17 @@ struct Place {
     const char* dialogue;
     int answered;
 };
-constexpr Place kPlaces[] = {{"1", "new-file", 11}, {"2", "add-conference", 2}};
+// The first, a middle and the last question of each dialogue.
+constexpr Place kPlaces[] = {{"1", "new-file", 0},       {"1", "new-file", 11},
+                             {"1", "new-file", 22},      {"2", "add-conference", 0},
+                             {"2", "add-conference", 2}, {"2", "add-conference", 4}};
 
 TEST(EndingSignals, EachEndsAScriptsDialogueWithTheFileAsItWasAndKillsByItself) {
     no_core_files();
     for (const Place& place : kPlaces) {
         for (const NamedSignal& sig : ending_signals()) {
-            SCOPED_TRACE(std::string(place.dialogue) + ", " + sig.name);
+            SCOPED_TRACE(std::string(place.dialogue) + " after " + std::to_string(place.answered) +
+                         " answers, " + sig.name);
             TemporaryDirectory dir;
             const Files before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}};
             make_files(dir.path(), before);
