@@ -50,17 +50,6 @@ const std::string kNoSpace =
     message("Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was");
 const std::string kNotRun = message("the dialogues sent after it were not run");
 
-// Polls until `ready` holds; false if it never did within `timeout`.
-bool eventually(const std::function<bool()>& ready,
-                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 struct Case {
     const char* name;
     Files before;

@@ -27,15 +27,6 @@ std::string message(const std::string& text) {
     return "zuzidez: " + text + "\n";
 }
 
-bool eventually(const std::function<bool()>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
 struct NamedSignal {
     std::string name;
     int number;

@@ -13,13 +13,6 @@
 
 namespace {
 
-#ifdef ZUZIDEZ_SANITIZED
-// AddressSanitizer reports a segmentation fault itself and exits with status 1.
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const std::string kFirstConferencePrompt = "Enter your conference number      ?";
 
 // Starts the add dialogue and waits for its first question.

@@ -20,26 +20,10 @@
 
 namespace {
 
-#ifdef ZUZIDEZ_SANITIZED
-// AddressSanitizer reports a segmentation fault itself and exits with status 1.
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const std::vector<std::string> kConference = {"1", "12", "N", "A", "1"};
 const std::string kOld = new_file(numbered("old ", 23)) + conference_block(kConference);
 const std::string kWaitingNotice =
     "Waiting for KOVA.CFG: another program is writing it (Ctrl-C stops the wait)";
-
-bool eventually(const std::function<bool()>& ready) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!ready()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
 
 bool write_to_the_terminal_of(int pid, const std::string& bytes) {
     const int fd = open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_WRONLY | O_NOCTTY);
