@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -169,6 +170,57 @@ TEST(SystemCalls, AFileWrittenInPlaceIsKeptByASyncedCopy) {
     EXPECT_EQ(
         files_in(dir.path()),
         (Files{{"KOVA.CFG", new_file(kNew)}, {"other.cfg", new_file(kNew)}, {"KOVA.BAK", kOld}}));
+}
+
+// A lock that cannot be let go between a script's dialogues: the file is closed, which
+// lets it go, so the script's next dialogue does not wait for the program itself.
+TEST(SystemCalls, AnUnlockThatFailsLetsTheFileGoAllTheSame) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    // The first block takes the lock (the first flock call), the wait for the second
+    // dialogue lets it go (the second).
+    const ProgramRun run = run_shell(
+        "(printf '" + std::string("2\\n1\\n12\\nN\\nA\\n1\\n") + "'; sleep 0.3; printf '" +
+            std::string("2\\n2\\nhub-2\\nY\\nB\\n200\\n3\\n") +
+            "') | ASAN_OPTIONS=detect_leaks=0 timeout 20 strace -qq -o /dev/null "
+            "-e trace=flock -e inject=flock:error=EIO:when=2 \"$ZUZIDEZ\" > /dev/null 2> .errors",
+        dir.path());
+    EXPECT_EQ(run.exit_status, 0) << read_bytes(dir.file(".errors"));
+    EXPECT_EQ(
+        files_in(dir.path()),
+        (Files{{"KOVA.CFG", kOld + conference_block(kConference) + conference_block(other)}}));
+}
+
+// The copy kept for KOVA.BAK is made from the file to be replaced, or not at all: a file
+// put in its place between its opening and the copy's is noticed.
+TEST(SystemCalls, TheCopyForKOVABAKIsOfTheFileItKeeps) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    TemporaryDirectory dir;
+    const auto prepare = [&] {
+        make_files(dir.path(), {{"KOVA.CFG", kOld}, {"replacement", kOlderBackup}});
+        link(dir.file("KOVA.CFG").c_str(), dir.file("other.cfg").c_str());  // written in place
+    };
+    prepare();
+    const std::vector<Call> calls = traced(dir.path(), create_input(kNew) + "3\n").calls;
+    const int source = find_call(calls, R"re(^openat\(.*"KOVA\.CFG", O_RDONLY)re");
+    ASSERT_GE(source, 0) << listing(calls);
+    for (const auto& [name, bytes] : files_in(dir.path()))
+        std::filesystem::remove(dir.file(name));
+    prepare();
+    write_bytes(dir.file(".input"), create_input(kNew) + "3\n");
+    // The copy's source is opened late, and KOVA.CFG is replaced meanwhile.
+    run_shell(
+        "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=openat "
+        "-e inject=openat:delay_enter=400000:when=" +
+            std::to_string(calls[static_cast<std::size_t>(source)].occurrence) +
+            " \"$ZUZIDEZ\" < .input > /dev/null 2> .errors & sleep 0.2; "
+            "mv replacement KOVA.CFG; wait",
+        dir.path());
+    EXPECT_EQ(read_bytes(dir.file(".errors")),
+              "zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Stale file handle\n");
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOlderBackup}, {"other.cfg", kOld}}));
 }
 
 // A script's blocks: each in one write of the whole block, one sync of the file after
