@@ -116,7 +116,7 @@ const Option* option_lettered(char short_name) {
 // An argument is often a file's name, and may carry escape sequences as one can.
 std::string quoted(std::string_view text) {
     std::string out(1, '\'');
-    out += quoted_file_name(text);
+    out += quoted_for_the_terminal(text);
     out += '\'';
     return out;
 }

@@ -185,15 +185,7 @@ void append(std::string& out, std::uint64_t number) {
 // the operator's terminal as a control sequence. A long text is cut, with its length.
 void append(std::string& out, const Quoted& q) {
     out += '"';
-    for (const char c : q.text.substr(0, kQuotedBytes)) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += hex_byte(byte);
-        }
-    }
+    out += quoted_for_the_terminal(q.text.substr(0, kQuotedBytes));
     out += '"';
     if (q.length <= kQuotedBytes) return;
     out += "... (";
@@ -329,7 +321,8 @@ constexpr std::size_t kFindingBytes = 1024;
 
 class Checker {
   public:
-    Checker(std::string_view name, std::FILE* out) : name_(quoted_file_name(name)), out_(out) {
+    Checker(std::string_view name, std::FILE* out)
+        : name_(quoted_for_the_terminal(name)), out_(out) {
         // Room for one more finding, however long the name: the buffer never grows.
         printed_.reserve(kPrintedBytes + name_.size() + kFindingBytes);
     }
@@ -778,7 +771,7 @@ int write_failed(std::FILE* errors, int error) {
 }
 
 void report_unreadable(std::FILE* errors, std::string_view name, int error) {
-    const std::string quoted = quoted_file_name(name);
+    const std::string quoted = quoted_for_the_terminal(name);
     std::fprintf(errors, "zuzidez: cannot read %s: %s\n", quoted.c_str(),
                  system_reason(error).c_str());
 }

@@ -56,7 +56,7 @@ std::string system_reason(int error) {
     return std::strerror(error);
 }
 
-std::string quoted_file_name(std::string_view name) {
+std::string quoted_for_the_terminal(std::string_view name) {
     constexpr const char* kDigits = "0123456789ABCDEF";
     std::string out;
     out.reserve(name.size());

@@ -12,10 +12,10 @@ namespace zuzidez {
 // "Cannot write KOVA.CFG: ", "Writing KOVA.CFG failed: " and the like, with the reason.
 void report(const std::string& message);
 std::string system_reason(int error);
-// A file name (or any argument) as a message shows it: printable ASCII as it is, every
-// other byte as \xHH, as --check quotes a file's bytes, so a name never reaches the
-// operator's terminal as a control sequence. KOVA.CFG stays KOVA.CFG.
-std::string quoted_file_name(std::string_view name);
+// Bytes as a message shows them, a file's name or its contents alike: printable ASCII
+// as it is, every other byte as \xHH, so nothing reaches the operator's terminal as a
+// control sequence. KOVA.CFG stays KOVA.CFG.
+std::string quoted_for_the_terminal(std::string_view bytes);
 // Standard input could not be read: reported the first time only, however often the
 // program meets the ended input afterwards.
 void report_input_failure(int error);
