@@ -304,10 +304,8 @@ bool ConfigFile::lock_the_named_file(int flags) {
     for (;;) {
         if (fd_ < 0) fd_ = ::open(kConfigFileName, flags, 0666);
         if (fd_ < 0 || !lock()) return false;
-        if (names_file(kConfigFileName, fd_)) {
-            locked_ = true;
-            return true;
-        }
+        locked_ = true;
+        if (names_file(kConfigFileName, fd_)) return true;
         let_go_of_the_file();
     }
 }
@@ -327,21 +325,25 @@ bool ConfigFile::lock() {
 }
 
 // Before the program waits for the operator: the file is others' to write meanwhile.
+// Whatever took the lock, and whatever went wrong since: a lock left behind would keep
+// the program's next dialogue waiting for the program itself.
 void ConfigFile::unlock() {
     if (!locked_) return;
     locked_ = false;
     if (fd_ == g_pending.fd) {
+        g_pending.locked = true;
         let_others_write();
+        if (g_pending.fd < 0) fd_ = -1;  // closed to let the lock go
     } else if (::flock(fd_, LOCK_UN) != 0) {
-        let_go_of_the_file();  // closed, the lock goes with it
+        close_descriptor(fd_);  // the lock goes with it
     }
 }
 
 void ConfigFile::let_go_of_the_file() {
-    locked_ = false;
+    unlock();
     if (fd_ >= 0 && fd_ == g_pending.fd) {
-        let_others_write();  // still wanted for the sync at exit
-        fd_ = -1;
+        fd_ = -1;  // still wanted for the sync at exit
+        return;
     }
     close_descriptor(fd_);
 }
@@ -634,8 +636,9 @@ bool ConfigFile::commit_held(bool sync_now) {
     created_ = false;
     if (!regular_) return true;  // a FIFO or a device: nothing to bring to disk
     if (!sync_now && appends_) {
-        keep_for_sync_at_exit(fd_, device_, inode_);
+        keep_for_sync_at_exit(fd_, device_, inode_);  // its lock with it
         fd_ = -1;
+        locked_ = false;
         return true;
     }
     int error = 0;
@@ -661,12 +664,7 @@ void ConfigFile::abandon() {
 void ConfigFile::close_all() {
     close_descriptor(new_fd_);
     close_descriptor(backup_fd_);
-    if (fd_ >= 0 && fd_ == g_pending.fd) {
-        // Still wanted for the sync at exit, with what earlier dialogues wrote.
-        let_others_write();
-        fd_ = -1;
-    }
-    close_descriptor(fd_);
+    let_go_of_the_file();
 }
 
 void let_others_write() {

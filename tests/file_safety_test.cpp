@@ -711,6 +711,31 @@ TEST(KeepingTheFile, ALockedFileIsWaitedFor) {
     }
 }
 
+// A script's block, then at once one the file size limit refuses, which goes on with the
+// first's descriptor and, after a wait for its answers, locks it again; then, after
+// another wait, a third. The refused write let the lock go, so the third does not wait
+// for the program itself.
+TEST(KeepingTheFile, ARefusedBlockLeavesNoLockBehind) {
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    const Answers last = {"7", "70", "Y", "Q", "700"};
+    // Two blocks of the limit's unit (512 or 1024 bytes) hold the old file and the two
+    // small blocks, never the refused one, whose answer alone is longer.
+    ASSERT_LT(kOld.size() + kBlock.size() + conference_block(last).size(), 1024u);
+    write_bytes(dir.file(".first"), add_input(kConference));
+    write_bytes(dir.file(".refused"), lines_of({"12", "N", std::string(3000, 'T'), "1"}));
+    write_bytes(dir.file(".last"), lines_of(last) + "3\n");
+    const ProgramRun run = run_shell(
+        "(cat .first; printf '2\\n1\\n'; sleep 0.3; cat .refused; sleep 0.3; "
+        "printf '2\\n'; sleep 0.3; cat .last) | "
+        "(ulimit -f 2; exec timeout 20 \"$ZUZIDEZ\" > /dev/null 2> .errors)",
+        dir.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(read_bytes(dir.file(".errors")),
+              message("Writing KOVA.CFG failed: File too large; KOVA.CFG is as it was"));
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOld + kBlock + conference_block(last)}}));
+}
+
 // A script's dialogues keep KOVA.CFG open and locked from one to the next while their
 // answers are at hand; waiting for more input, the script lets others at the file, and a
 // file put in KOVA.CFG's place gets the dialogues that come after.
