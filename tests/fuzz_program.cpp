@@ -256,8 +256,10 @@ struct TerminalEvent {
 // lets the emulator show the model cell by cell.
 class CheckedTerminal final : public console::TerminalPort {
   public:
-    CheckedTerminal(console::Size size, bool cell_by_cell, std::vector<TerminalEvent> events)
+    CheckedTerminal(console::Size size, bool cell_by_cell, bool escapes,
+                    std::vector<TerminalEvent> events)
         : terminal_(size.columns, size.rows),
+          escapes_(escapes),
           cell_by_cell_(cell_by_cell),
           events_(std::move(events)) {}
     EmulatedTerminal& emulated() { return terminal_; }
@@ -271,8 +273,10 @@ class CheckedTerminal final : public console::TerminalPort {
             if (event.resize) {
                 terminal_.resize(event.resize->columns, event.resize->rows);
             } else {
-                // What a shell prints while the program is stopped.
-                terminal_.write("\x1b[0m\x1b[2J\x1b[H[1]+ Stopped  zuzidez\r\n$ fg\r\n");
+                // What a shell prints while the program is stopped; to a dumb terminal
+                // it sends no escape sequence either.
+                terminal_.write(escapes_ ? "\x1b[0m\x1b[2J\x1b[H[1]+ Stopped  zuzidez\r\n$ fg\r\n"
+                                         : "\r\n[1]+ Stopped  zuzidez\r\n$ fg\r\n");
                 terminal_.lose_content();
             }
         }
@@ -310,6 +314,7 @@ class CheckedTerminal final : public console::TerminalPort {
     }
 
     EmulatedTerminal terminal_;
+    bool escapes_;
     bool cell_by_cell_;
     std::vector<TerminalEvent> events_;
     std::size_t next_event_ = 0;
@@ -381,7 +386,7 @@ void run_at_a_terminal(const std::string& input) {
     }
     end_read();
     const console::Size first_size = size_from(input[1], input[2]);
-    CheckedTerminal terminal(first_size, cell_by_cell, std::move(events));
+    CheckedTerminal terminal(first_size, cell_by_cell, profile.escapes, std::move(events));
     for (std::optional<std::string>& r : reads) {
         if (r)
             terminal.emulated().type(std::move(*r));
