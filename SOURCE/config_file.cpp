@@ -97,6 +97,13 @@ bool no_locks_here(int error) {
     return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
 }
 
+// A reader of a FIFO takes the bytes at its own pace: once it is open, the writes wait
+// for it.
+bool waits_for_its_reader(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -373,11 +380,7 @@ bool ConfigFile::open_for_replacing() {
     regular_ = S_ISREG(old.st_mode);
     if (!regular_) {
         way_ = Way::direct;
-        // A reader of a FIFO takes the bytes at its own pace: the write waits for it.
-        const int flags = ::fcntl(fd_, F_GETFL);
-        if (flags < 0 || ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            return refuse(Refusal::open, errno);
-        return true;
+        return waits_for_its_reader(fd_) || refuse(Refusal::open, errno);
     }
     // A second name of the file, or an owner the process may not give a new file: a new
     // file in its place would lose them, so it is written in place.
@@ -451,11 +454,7 @@ bool ConfigFile::open_for_appending() {
     inode_ = status.st_ino;
     length_ = status.st_size;
     if (created_) undo::remove_at_ending(undo::Slot::created_file, kConfigFileName, fd_, true);
-    if (regular_) return true;
-    const int fd_flags = ::fcntl(fd_, F_GETFL);
-    if (fd_flags < 0 || ::fcntl(fd_, F_SETFL, fd_flags & ~O_NONBLOCK) != 0)
-        return refuse(Refusal::open, errno);
-    return true;
+    return regular_ || waits_for_its_reader(fd_) || refuse(Refusal::open, errno);
 }
 
 bool ConfigFile::take_held_file() {
