@@ -125,6 +125,7 @@ int menu_loop() {
     do {
         draw_menu();
         if (!console::line_ready()) let_others_write();
+        await_choice();
         // At the end of input the same choice would come round for ever: it ends the
         // program the way choice 3 does, as does input that cannot be read.
         i = read_line(str) ? choice_of(str) : 3;

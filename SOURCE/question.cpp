@@ -164,12 +164,12 @@ void begin_run() {
     g_skipping_sent_dialogues = false;
 }
 
+void await_choice() {
+    if (g_skipping_sent_dialogues && !more_input_at_hand()) g_skipping_sent_dialogues = false;
+}
+
 bool skipped_after_a_failure(const Dialogue& dialogue) {
     if (!g_skipping_sent_dialogues) return false;
-    if (!more_input_at_hand()) {
-        g_skipping_sent_dialogues = false;
-        return false;
-    }
     if (!g_skip_reported) report("the dialogues sent after it were not run");
     g_skip_reported = true;
     drop_answers(dialogue.answers);

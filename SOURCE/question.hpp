@@ -67,6 +67,10 @@ void finish_dialogue(const Dialogue& dialogue, ConfigFile& file, const Asked& as
 // runs the menu again.
 void begin_run();
 
+// Called before the menu reads a choice. A choice that is not yet at hand comes after a
+// wait: it is a new request, run even after a failed dialogue.
+void await_choice();
+
 // Whether a script's dialogue is not run, its answers read and dropped: a dialogue
 // before it failed, and this one was sent with it.
 bool skipped_after_a_failure(const Dialogue& dialogue);

@@ -736,6 +736,27 @@ TEST(KeepingTheFile, ARefusedBlockLeavesNoLockBehind) {
     EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOld + kBlock + conference_block(last)}}));
 }
 
+// After a refused block, the script's dialogue sent with it is not run; one sent whole
+// after a wait, its choice and answers together, is a new request and is run.
+TEST(KeepingTheFile, ARequestSentWholeAfterAFailureIsRun) {
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    const Answers sent_with_it = {"8", "80", "Y", "Q", "800"};
+    const Answers later = {"7", "70", "Y", "Q", "700"};
+    ASSERT_LT(kOld.size() + conference_block(later).size(), 1024u);
+    write_bytes(dir.file(".refused"), add_input({"12", "N", std::string(3000, 'T'), "1", "100"}) +
+                                          add_input(sent_with_it));
+    write_bytes(dir.file(".later"), add_input(later) + "3\n");
+    const ProgramRun run = run_shell(
+        "(cat .refused; sleep 0.5; cat .later) | "
+        "(ulimit -f 2; exec timeout 20 \"$ZUZIDEZ\" > /dev/null 2> .errors)",
+        dir.path());
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(read_bytes(dir.file(".errors")),
+              message("Writing KOVA.CFG failed: File too large; KOVA.CFG is as it was") + kNotRun);
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOld + conference_block(later)}}));
+}
+
 // A script's dialogues keep KOVA.CFG open and locked from one to the next while their
 // answers are at hand; waiting for more input, the script lets others at the file, and a
 // file put in KOVA.CFG's place gets the dialogues that come after.

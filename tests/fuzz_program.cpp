@@ -183,17 +183,19 @@ ExpectedFiles expected_files(const Script& script) {
             expected.full = !expected.full;
             expected.swaps.push_back(choice_line.begin);
         }
+        // A choice the reader did not hold yet when the menu asked for it came after a
+        // wait.
+        if (skipping && !line_at_hand(script, choice_line.begin)) skipping = false;
         const int choice = menu_choice(choice_line.text);
         if (choice == 3) break;
         if ((choice == 1 && unfinished(kMainKeys.size())) ||
             (choice == 2 && unfinished(kConferenceKeys.size())))
             break;
         if (choice != 1 && choice != 2) continue;
-        if (skipping && line_at_hand(script, choice_line.end)) {
+        if (skipping) {
             next += choice == 1 ? kMainKeys.size() : kConferenceKeys.size();
             continue;
         }
-        skipping = false;
         if (choice == 1) {
             std::string written = kHeader;
             for (const std::string& key : kMainKeys)
