@@ -51,6 +51,10 @@ std::atomic<int> g_farewell_slot{0};
 // Events for the session, set by handlers; taken without holding signals back.
 std::atomic<bool> g_content_lost{false};
 std::atomic<bool> g_resized{false};
+std::atomic<bool> g_reshaped{false};
+// The size the session last asked for, against which each new size is seen.
+std::atomic<int> g_columns_asked{0};
+std::atomic<int> g_rows_asked{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // A byte in this pipe wakes the wait for input when a handler has set an event, however
@@ -149,8 +153,17 @@ void on_continue(int) {
     wake_the_wait();
     errno = saved_errno;
 }
+// A size looked at here, not only when the session next paints: a terminal made smaller
+// and then as large again has scrolled or cut what it showed.
+void note_reshape() {
+    winsize ws{};
+    if (g_tty < 0 || ioctl(g_tty, TIOCGWINSZ, &ws) != 0) return;
+    if (ws.ws_col != g_columns_asked || ws.ws_row != g_rows_asked) g_reshaped = true;
+}
+
 void on_resize(int) {
     const int saved_errno = errno;
+    note_reshape();
     g_resized = true;
     wake_the_wait();
     errno = saved_errno;
@@ -332,12 +345,16 @@ bool Terminal::write(std::string_view bytes) {
 
 Size Terminal::size() {
     winsize ws{};
-    if (ioctl(tty_, TIOCGWINSZ, &ws) != 0 || ws.ws_col == 0 || ws.ws_row == 0) return {80, 25};
+    if (ioctl(tty_, TIOCGWINSZ, &ws) != 0) ws = {};
+    g_columns_asked = ws.ws_col;
+    g_rows_asked = ws.ws_row;
+    if (ws.ws_col == 0 || ws.ws_row == 0) return {80, 25};
     return {ws.ws_col, ws.ws_row};
 }
 
 TerminalPort::Events Terminal::take_events() {
-    return Events{g_resized.exchange(false), g_content_lost.exchange(false)};
+    return Events{g_resized.exchange(false), g_content_lost.exchange(false),
+                  g_reshaped.exchange(false)};
 }
 
 void Terminal::set_farewell(std::string_view bytes) {

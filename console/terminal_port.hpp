@@ -38,6 +38,9 @@ class TerminalPort {
     struct Events {
         bool resized = false;       // the size may have changed
         bool content_lost = false;  // after a stop: the terminal shows something else
+        // A size other than the one last asked for came, perhaps to go again: the
+        // terminal may have cut or moved what it shows, whatever its size is now.
+        bool reshaped = false;
     };
     virtual Events take_events() = 0;
     // What a signal that ends or stops the program sends the terminal first.

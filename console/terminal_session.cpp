@@ -44,6 +44,7 @@ void TerminalSession::refresh() {
         const Size size = port_.size();
         painter_.resize(size.columns, size.rows);  // paints again only if the size changed
     }
+    if (events.reshaped) painter_.invalidate();
     if (events.content_lost) {
         painter_.invalidate();
         paste_mode_on_ = false;

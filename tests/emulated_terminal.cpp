@@ -10,6 +10,12 @@ void EmulatedTerminal::resize(int columns, int rows) {
     rows_ = rows;
     vt_.resize(columns, rows);
     resized_ = true;
+    if (columns != asked_.columns || rows != asked_.rows) reshaped_ = true;
+}
+
+console::Size EmulatedTerminal::size() {
+    asked_ = {columns_, rows_};
+    return asked_;
 }
 
 console::TerminalPort::Read EmulatedTerminal::read(char* buffer, std::size_t size, int timeout_ms) {
@@ -36,8 +42,9 @@ bool EmulatedTerminal::write(std::string_view bytes) {
 }
 
 console::TerminalPort::Events EmulatedTerminal::take_events() {
-    const Events events{resized_, content_lost_};
+    const Events events{resized_, content_lost_, reshaped_};
     resized_ = false;
     content_lost_ = false;
+    reshaped_ = false;
     return events;
 }

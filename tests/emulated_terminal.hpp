@@ -27,7 +27,7 @@ class EmulatedTerminal final : public console::TerminalPort {
 
     Read read(char* buffer, std::size_t size, int timeout_ms) override;
     bool write(std::string_view bytes) override;
-    console::Size size() override { return {columns_, rows_}; }
+    console::Size size() override;
     Events take_events() override;
     void set_farewell(std::string_view) override {}
 
@@ -38,6 +38,8 @@ class EmulatedTerminal final : public console::TerminalPort {
     std::deque<std::optional<std::string>> reads_;
     bool resized_ = false;
     bool content_lost_ = false;
+    bool reshaped_ = false;
+    console::Size asked_;
     std::string written_;
     int writes_ = 0;
 };

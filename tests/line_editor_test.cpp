@@ -325,6 +325,20 @@ TEST(LineEditor, ANewSizeRepaintsTheAnswerAndTheSameSizeSendsNothing) {
     EXPECT_EQ(at.terminal.written().find("\x1b[2J", 10), at.terminal.written().rfind("\x1b[2J"));
 }
 
+// A terminal made narrower and then wide again before the program looks has lost what
+// stood past the narrow edge, although its size is the one the program painted for.
+TEST(LineEditor, ASizeThatCameAndWentRepaintsAll) {
+    AtAPrompt at;
+    at.terminal.type(std::string(70, 'w'));
+    EXPECT_EQ(at.lines(), std::vector<std::string>{});
+    ASSERT_EQ(at.shown_differently(), "");
+    at.terminal.resize(40, 10);
+    at.terminal.resize(80, 25);
+    at.terminal.type("x");
+    at.lines();
+    EXPECT_EQ(at.shown_differently(), "");
+}
+
 TEST(LineEditor, KeysTypedAheadShowAfterTheirPrompt) {
     AtAPrompt at;
     at.terminal.type("first\rsecond\r");
