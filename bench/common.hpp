@@ -1,5 +1,6 @@
-// What every measurement shares: the figures and their printing, a broken measurement,
-// medians, files and temporary directories.
+// What every measurement shares: the figures, their printing and the verdict on them, a
+// broken measurement, medians, files, temporary directories and a program's own peak
+// memory.
 #pragma once
 
 #include <chrono>
@@ -26,14 +27,33 @@ std::string temporary_directory();
 // In a child just forked: runs `argv` (searched for in PATH), or exits with status 127.
 [[noreturn]] void exec_or_exit(const std::vector<std::string>& argv);
 
+// Whether a figure can fail the run. A count (bytes sent, system calls, pages of memory,
+// instructions) comes out the same on a slow machine and a fast one, so one over its
+// limit is the program's doing. A timing moves with the machine's speed and load (CI
+// shares its cores): it is printed beside its limit and never fails the run.
+enum class FigureKind {
+    unsorted,  // not told: the run is broken, so no figure escapes the verdict unseen
+    count,
+    timing,
+};
+
 struct Figure {
     std::string name;
     double value;
     std::optional<double> limit;  // none: reported only
     std::string unit;
     std::string how;
+    FigureKind kind = FigureKind::unsorted;
 };
 
+// Gives every figure from `first` on that is not yet sorted the kind `kind`: for the
+// parts that know all their figures are of one kind.
+void sort_figures_from(std::vector<Figure>& figures, std::size_t first, FigureKind kind);
+
 void print(const Figure& f);
+
+// Prints every figure, then a line naming each count that missed its limit; true when
+// none did.
+bool print_and_judge(const std::vector<Figure>& figures);
 
 }  // namespace bench

@@ -2,8 +2,9 @@
 // screen step beside the least it takes, write() and other system calls at the terminal,
 // the time from a key to what it shows, time to the first menu, reads of piped input,
 // unattended batches beside a plain loop, memory, and the painter's instructions per
-// question step. Prints each figure with its limit; exits 1 only when a measurement
-// itself broke.
+// question step. Prints each figure with its limit and exits 1 when a count (bytes,
+// calls, memory) missed its limit or a measurement itself broke; a timing over its limit
+// is printed, and the machine's speed never fails the run.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -176,10 +177,25 @@ void measure_update_instructions(std::vector<Figure>& figures, const std::string
                   updates, static_cast<double>(cells) / static_cast<double>(updates),
                   static_cast<double>(bytes) / static_cast<double>(updates));
     figures.push_back({"instructions per Painter::update, a question step", instructions,
-                       std::nullopt, "Ir", how});
+                       std::nullopt, "Ir", how, FigureKind::count});
     figures.push_back({"instructions per changed cell, a question step",
                        instructions * static_cast<double>(updates) / static_cast<double>(cells),
-                       std::nullopt, "Ir", "the same, divided by the cells the steps changed"});
+                       std::nullopt, "Ir", "the same, divided by the cells the steps changed",
+                       FigureKind::count});
+}
+
+// The parts measured in terminal_steps.cpp, each of one kind: the screen steps' figures
+// are bytes, the latencies times.
+void measure_screen_steps_as_counts(const Programs& programs, std::vector<Figure>& figures) {
+    const std::size_t first = figures.size();
+    measure_screen_steps(programs, figures);
+    sort_figures_from(figures, first, FigureKind::count);
+}
+
+void measure_key_latency_as_timings(const Programs& programs, std::vector<Figure>& figures) {
+    const std::size_t first = figures.size();
+    measure_key_latency(programs, figures);
+    sort_figures_from(figures, first, FigureKind::timing);
 }
 
 // ---- zuzidez --check on 100 MB, beside wc -l on the same file
@@ -317,17 +333,19 @@ void measure_check(const std::string& dir, int repeats, std::vector<Figure>& fig
                             std::to_string(repeats) + " interleaved with wc -l, file in the cache";
     figures.push_back(
         {"--check on a valid 100 MB KOVA.CFG / wc -l on it", v.check_ms / v.wc_ms, 1.5, "ratio",
-         how + "; the example with its seven free-text answers 15 MB each, 26 conferences"});
+         how + "; the example with its seven free-text answers 15 MB each, 26 conferences",
+         FigureKind::timing});
     figures.push_back({"--check on 100 MB of conferences repeated / wc -l on it",
-                       b.check_ms / b.wc_ms, std::nullopt, "ratio",
-                       how + "; " + summary_of(blocks)});
+                       b.check_ms / b.wc_ms, std::nullopt, "ratio", how + "; " + summary_of(blocks),
+                       FigureKind::timing});
     for (const auto& [name, file] : {std::pair{"valid 100 MB file", valid},
                                      std::pair{"100 MB of repeated conferences", blocks}}) {
         figures.push_back({std::string("peak memory of --check on the ") + name,
                            check_peak_mib(file, work), 2, "MiB",
                            "GNU time %M (with time's own pages); the limit is the program's "
                            "1.5 MiB and the 0.5 MiB table of the 65,536 conference numbers, "
-                           "filled by the second file"});
+                           "filled by the second file",
+                           FigureKind::count});
     }
     std::filesystem::remove_all(work);
 }
@@ -352,17 +370,18 @@ int main(int argc, char** argv) {
     // One part alone, for work on it: the screen steps, the times at a terminal, or the
     // unattended batches.
     if (option == "--steps" || option == "--latency" || option == "--batches") {
-        if (option == "--steps") measure_screen_steps(programs, figures);
-        if (option == "--latency") measure_key_latency(programs, figures);
+        if (option == "--steps") measure_screen_steps_as_counts(programs, figures);
+        if (option == "--latency") measure_key_latency_as_timings(programs, figures);
         if (option == "--batches")
             measure_batches(g_program, beside_this_program("plain_loop"), false, figures);
-        for (const Figure& f : figures)
-            print(f);
-        return any_broken() ? 1 : 0;
+        const bool met = print_and_judge(figures);
+        return met && !any_broken() ? 0 : 1;
     }
-    measure_screen_steps(programs, figures);
-    measure_key_latency(programs, figures);
+    measure_screen_steps_as_counts(programs, figures);
+    measure_key_latency_as_timings(programs, figures);
+    const std::size_t system_calls = figures.size();
     measure_system_calls(programs, figures);
+    sort_figures_from(figures, system_calls, FigureKind::count);
 
     // write() calls to the terminal for the input "3".
     const std::string trace = dir + "/.trace";
@@ -378,7 +397,7 @@ int main(int argc, char** argv) {
         broken("strace shows no /dev/tty");
     }
     figures.push_back({"write() calls to the terminal, input \"3\"", static_cast<double>(writes), 3,
-                       "calls", "strace -e trace=openat,write in a pty"});
+                       "calls", "strace -e trace=openat,write in a pty", FigureKind::count});
 
     // Time to the first menu.
     for (const bool piped : {false, true}) {
@@ -392,7 +411,8 @@ int main(int argc, char** argv) {
                                (piped ? "a pipe" : "the terminal"),
                            median(times), 5, "ms",
                            "fork to the prompt's bytes on the pty master, median of " +
-                               std::to_string(repeats) + "; the pty answers no query"});
+                               std::to_string(repeats) + "; the pty answers no query",
+                           FigureKind::timing});
     }
 
     // Reads of piped input, and the scripted batch beside a plain loop.
@@ -410,7 +430,8 @@ int main(int argc, char** argv) {
     figures.push_back({"read() calls per 4 KiB of piped input", reads / (input_bytes / 4096), 1,
                        "calls",
                        "strace -e trace=read, " + std::to_string(static_cast<long>(input_bytes)) +
-                           " bytes from a pipe"});
+                           " bytes from a pipe",
+                       FigureKind::count});
     measure_batches(g_program, beside_this_program("plain_loop"), quick, figures);
 
     // A dialogue's cost does not grow with the file.
@@ -425,7 +446,8 @@ int main(int argc, char** argv) {
     }
     figures.push_back({"2,000 conferences appended to 100 MB / to an empty file",
                        median(big) / median(batch), 1.05, "ratio",
-                       "wall time, median of " + std::to_string(repeats) + ", runs interleaved"});
+                       "wall time, median of " + std::to_string(repeats) + ", runs interleaved",
+                       FigureKind::timing});
 
     // A new file's cost does not grow with the old one, which is kept as KOVA.BAK by
     // its name, not copied.
@@ -452,7 +474,8 @@ int main(int argc, char** argv) {
     figures.push_back({"entry 1 over a 100 MB KOVA.CFG / over a small one",
                        median(over_big) / median(over_small), 1.2, "ratio",
                        "wall time, median of " + std::to_string(repeats) +
-                           ", runs interleaved; each syncs its new file and directory"});
+                           ", runs interleaved; each syncs its new file and directory",
+                       FigureKind::timing});
 
     // Start-up without a terminal.
     const std::string three = dir + "/.three";
@@ -461,21 +484,22 @@ int main(int argc, char** argv) {
     for (int n = 0; n < repeats; ++n)
         start.push_back(run_unattended(three, work));
     figures.push_back({"start-up without a terminal, input \"3\"", median(start), std::nullopt,
-                       "ms", "wall time, fork to exit, median of " + std::to_string(repeats)});
+                       "ms", "wall time, fork to exit, median of " + std::to_string(repeats),
+                       FigureKind::timing});
     const std::string peak_file = dir + "/.peak";
     timed_shell("printf '3\\n' | setsid /usr/bin/time -f %M -o '" + peak_file + "' " + q +
                 " > /dev/null");
     const double peak = std::atof(read_file(peak_file).c_str()) / 1024;
     if (peak <= 0) broken("no peak memory");
     figures.push_back({"peak memory without a terminal, input \"3\"", peak, 1.5, "MiB",
-                       "GNU time %M (an upper bound: it counts time's own pages before the exec)"});
+                       "GNU time %M (an upper bound: it counts time's own pages before the exec)",
+                       FigureKind::count});
 
     measure_update_instructions(figures, dir);
     measure_check(dir, repeats, figures);
 
     std::printf("\n");
-    for (const Figure& f : figures)
-        print(f);
+    const bool met = print_and_judge(figures);
     std::filesystem::remove_all(dir);
-    return any_broken() ? 1 : 0;
+    return met && !any_broken() ? 0 : 1;
 }

@@ -105,13 +105,14 @@ void measure_batches(const std::string& program, const std::string& plain_loop, 
                       "with one sync at the end, as the program's; peak memory %.2f MiB",
                       repeats, median(batch), median(loop), peak);
         figures.push_back({size_name(count) + " add dialogues unattended / the plain loop",
-                           median(ratios), 1.15, "ratio", how});
+                           median(ratios), 1.15, "ratio", how, FigureKind::timing});
         std::filesystem::remove(input);
     }
     figures.push_back({"peak memory, 1M dialogues / 1k dialogues", peaks.back() / peaks.front(),
                        1.05, "ratio",
                        "wait4's ru_maxrss of the runs above: memory stays flat however long the "
-                       "batch"});
+                       "batch",
+                       FigureKind::count});
     std::filesystem::remove_all(dir);
 }
 
