@@ -1,9 +1,10 @@
 #include <array>
 
 #include "config_file.hpp"
+#include "config_layout.hpp"
 #include "console/colours.hpp"
-#include "console/console.hpp"
 #include "dialogues.hpp"
+#include "messages.hpp"
 #include "question.hpp"
 
 namespace zuzidez {
@@ -15,36 +16,28 @@ namespace {
 using console::colour::kWhite;
 
 const std::array<Question, 5> kConferenceQuestions = {{
-    {"Enter your conference number      ? ", "", "CONF      = ", &conf},
-    {"Enter your hub's conference number? ", "", "  HUBNUM  = ", &hubnum},
-    {"Allow pvt. messages  Y/N          ? ", "", "  PRIVATE = ", &pvt},
-    {"Tag letter                        ? ", "", "  TAG     = ", &tag},
-    {"Next message number               ? ", "", "  NEXTMSG = ", &nextmsg},
+    {"Enter your conference number      ? ", "", &conf},
+    {"Enter your hub's conference number? ", "", &hubnum},
+    {"Allow pvt. messages  Y/N          ? ", "", &pvt},
+    {"Tag letter                        ? ", "", &tag},
+    {"Next message number               ? ", "", &nextmsg},
 }};
+
+static_assert(kConferenceQuestions.size() == layout::kConferenceEntries.size());
 
 }  // namespace
 
-std::span<const Question> conference_questions() {
-    return kConferenceQuestions;
-}
-
-int add() {
-    constexpr Dialogue dialogue{
-        kConferenceQuestions.size(),
-        "the add-conference dialogue did not finish; KOVA.CFG is as it was"};
-    console::clrscr();
-    if (skipped_after_a_failure(dialogue)) return 1;
-    begin_dialogue(dialogue);
-    ConfigFile file(ConfigFile::Mode::append, show_waiting_notice);
-    if (!file.is_open()) {
-        refuse_dialogue(dialogue, file);
-        return 1;
-    }
-    console::textcolor(kWhite);
+int add(Run& run) {
+    constexpr Dialogue dialogue{kConferenceQuestions.size(), kConferenceUnfinished};
+    run.console.clrscr();
+    if (skipped_after_a_failure(run, dialogue)) return 1;
+    ConfigFile file(ConfigFile::Mode::append, run.held_file, [&run] { run.show_waiting_notice(); });
+    if (!begin_dialogue(run, dialogue, file)) return 1;
+    run.console.textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block
-    Asked asked{written_before_waiting(file)};
-    ask(conference_questions(), file, asked);
-    finish_dialogue(dialogue, file, asked);
+    Asked asked;
+    ask(run, kConferenceQuestions, layout::kConferenceEntries, file, asked);
+    finish_dialogue(run, dialogue, file, asked);
     return 1;
 }
 

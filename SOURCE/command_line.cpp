@@ -11,7 +11,7 @@
 
 #include "config_check.hpp"
 #include "config_file.hpp"
-#include "report.hpp"
+#include "messages.hpp"
 
 namespace zuzidez {
 namespace {

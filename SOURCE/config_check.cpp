@@ -16,37 +16,14 @@
 #include <optional>
 #include <vector>
 
-#include "dialogues.hpp"
-#include "report.hpp"
+#include "config_layout.hpp"
+#include "messages.hpp"
 
 namespace zuzidez {
 namespace {
 
-// What an answer must look like for KOVA to take it.
-enum class Answer { text, yes_no, whole_number, conference_number, letter, tag_and_line };
-// Answers that must differ from one conference block to the next.
-enum class Unique { no, conference, tag_letter };
-
-struct AnswerRule {
-    std::string_view name;
-    Answer answer;
-    Unique unique;
-};
-
-// Every entry not named here takes any text.
-constexpr std::array<AnswerRule, 11> kAnswerRules = {{
-    {"APPEND", Answer::yes_no, Unique::no},
-    {"ATFILTER", Answer::yes_no, Unique::no},
-    {"VERBOSE", Answer::yes_no, Unique::no},
-    {"TTAG", Answer::yes_no, Unique::no},
-    {"IMPORTTAG", Answer::tag_and_line, Unique::no},
-    {"EXPORTTAG", Answer::tag_and_line, Unique::no},
-    {"CONF", Answer::conference_number, Unique::conference},
-    {"HUBNUM", Answer::conference_number, Unique::no},
-    {"PRIVATE", Answer::yes_no, Unique::no},
-    {"TAG", Answer::letter, Unique::tag_letter},
-    {"NEXTMSG", Answer::whole_number, Unique::no},
-}};
+using layout::Answer;
+using layout::Unique;
 
 // A QWK packet carries a conference number in 16 bits.
 constexpr std::uint32_t kConferenceNumbers = 65536;
@@ -84,14 +61,8 @@ std::string_view key_name(std::string_view key) {
     return key.substr(begin, end - begin);
 }
 
-Expected entry_of(const Question& question) {
-    Expected e{Role::entry, key_name(question.key), question.key};
-    for (const AnswerRule& rule : kAnswerRules) {
-        if (rule.name != e.label) continue;
-        e.answer = rule.answer;
-        e.unique = rule.unique;
-    }
-    return e;
+Expected entry_of(const layout::Entry& entry) {
+    return {Role::entry, key_name(entry.key), entry.key, entry.answer, entry.unique};
 }
 
 void add_names(const std::vector<Expected>& section, Section where, std::vector<KnownName>& names) {
@@ -103,20 +74,20 @@ void add_names(const std::vector<Expected>& section, Section where, std::vector<
 }
 
 Layout build_layout() {
-    Layout layout;
-    layout.first_header = kNewFileHeader.substr(0, kNewFileHeader.find('\n'));
-    layout.new_file = {{Role::first_header, "header line 1", {}},
-                       {Role::second_header, "header line 2", {}}};
-    for (const Question& q : new_file_questions())
-        layout.new_file.push_back(entry_of(q));
-    for (const Question& q : conference_questions())
-        layout.conference.push_back(entry_of(q));
-    add_names(layout.new_file, Section::new_file, layout.names);
-    add_names(layout.conference, Section::conference, layout.names);
-    return layout;
+    Layout file;
+    file.first_header = layout::kNewFileHeader.substr(0, layout::kNewFileHeader.find('\n'));
+    file.new_file = {{Role::first_header, "header line 1", {}},
+                     {Role::second_header, "header line 2", {}}};
+    for (const layout::Entry& entry : layout::kNewFileEntries)
+        file.new_file.push_back(entry_of(entry));
+    for (const layout::Entry& entry : layout::kConferenceEntries)
+        file.conference.push_back(entry_of(entry));
+    add_names(file.new_file, Section::new_file, file.names);
+    add_names(file.conference, Section::conference, file.names);
+    return file;
 }
 
-const Layout& layout() {
+const Layout& file_layout() {
     static const Layout built = build_layout();
     return built;
 }
@@ -241,7 +212,7 @@ Classified classify(const Line& line) {
     const std::size_t equals = text.find_first_not_of(' ', end);
     if (end == begin || equals == std::string_view::npos || text[equals] != '=') return {};
     const std::string_view name = text.substr(begin, end - begin);
-    for (const KnownName& known : layout().names) {
+    for (const KnownName& known : file_layout().names) {
         if (same_name(known.name, name)) return {Kind::entry, known.section, known.name};
     }
     return {};
@@ -616,7 +587,7 @@ class Checker {
         return 0;
     }
 
-    const Layout& layout_ = layout();
+    const Layout& layout_ = file_layout();
     std::string name_;  // as quoted in every finding
     std::FILE* out_;
     std::string printed_;     // findings gathered for one write

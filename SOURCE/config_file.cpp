@@ -240,34 +240,6 @@ void remove_own_file(undo::Slot slot, const std::string& path, int& fd, int name
     if (fd >= 0 && fd != named_fd) close_descriptor(fd);
 }
 
-// The descriptor of the file a script's dialogues appended to last, kept open for the one
-// sync at the end of the run. It stays locked from one dialogue to the next, so the next
-// finds it ready without opening it again, until the program has to wait for its input
-// (let_others_write).
-struct PendingSync {
-    int fd = -1;
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool locked = false;
-    int error = 0;  // from a file synced earlier, when another took its name meanwhile
-};
-PendingSync g_pending;
-
-// `fd` now holds what the dialogues wrote: one kept before is closed, and brought to disk
-// first unless it is the same file, which the sync through `fd` covers.
-void keep_for_sync_at_exit(int fd, dev_t device, ino_t inode) {
-    if (g_pending.fd >= 0 && g_pending.fd != fd) {
-        const bool same = g_pending.device == device && g_pending.inode == inode;
-        if (!same && !sync_descriptor(g_pending.fd) && g_pending.error == 0)
-            g_pending.error = errno;
-        ::close(g_pending.fd);
-    }
-    g_pending.fd = fd;
-    g_pending.device = device;
-    g_pending.inode = inode;
-    g_pending.locked = true;  // a dialogue's descriptor holds its lock
-}
-
 void remove_leftovers_in(const std::string& directory, const std::string& base) {
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return;
@@ -287,17 +259,27 @@ void remove_leftovers_in(const std::string& directory, const std::string& base) 
 
 }  // namespace
 
-ConfigFile::ConfigFile(Mode mode, std::function<void()> waiting)
-    : waiting_(std::move(waiting)), appends_(mode == Mode::append) {
+ConfigFile::ConfigFile(Mode mode, HeldFile& held, std::function<void()> waiting)
+    : held_file_(held), waiting_(std::move(waiting)), appends_(mode == Mode::append) {}
+
+std::optional<Failure> ConfigFile::open() {
     const bool opened = appends_ ? open_for_appending() : open_for_replacing();
     if (opened) {
         state_ = State::open;
-        return;
+        return std::nullopt;
     }
     const int error = error_;
     abandon();
     error_ = error;
     state_ = State::refused;
+    return failure();
+}
+
+std::optional<Failure> ConfigFile::failure() const {
+    if (refusal_) return Failure{*refusal_, error_};
+    if (error_ == 0) return std::nullopt;
+    if (written_) return Failure{Failure::What::not_on_disk, error_};
+    return Failure{Failure::What::write_failed, error_, undo_error_};
 }
 
 ConfigFile::~ConfigFile() {
@@ -337,10 +319,10 @@ bool ConfigFile::lock() {
 void ConfigFile::unlock() {
     if (!locked_) return;
     locked_ = false;
-    if (fd_ == g_pending.fd) {
-        g_pending.locked = true;
-        let_others_write();
-        if (g_pending.fd < 0) fd_ = -1;  // closed to let the lock go
+    if (fd_ == held_file_.fd_) {
+        held_file_.locked_ = true;
+        held_file_.let_others_write();
+        if (held_file_.fd_ < 0) fd_ = -1;  // closed to let the lock go
     } else if (::flock(fd_, LOCK_UN) != 0) {
         close_descriptor(fd_);  // the lock goes with it
     }
@@ -348,7 +330,7 @@ void ConfigFile::unlock() {
 
 void ConfigFile::let_go_of_the_file() {
     unlock();
-    if (fd_ >= 0 && fd_ == g_pending.fd) {
+    if (fd_ >= 0 && fd_ == held_file_.fd_) {
         fd_ = -1;  // still wanted for the sync at exit
         return;
     }
@@ -357,35 +339,35 @@ void ConfigFile::let_go_of_the_file() {
 
 bool ConfigFile::open_for_replacing() {
     // Our own lock on it would keep the commit waiting for ever.
-    let_others_write();
-    if (names_another_users_file(kConfigFileName)) return refuse(Refusal::shared_file, 0);
-    if (names_another_users_file(kBackupFileName)) return refuse(Refusal::shared_backup, 0);
+    held_file_.let_others_write();
+    if (names_another_users_file(kConfigFileName)) return refuse(Failure::What::shared_file, 0);
+    if (names_another_users_file(kBackupFileName)) return refuse(Failure::What::shared_backup, 0);
     target_ = followed(kConfigFileName);
     directory_ = directory_of(target_);
     struct stat old {};
     if (::stat(kConfigFileName, &old) != 0) {
-        if (errno != ENOENT) return refuse(Refusal::open, errno);
+        if (errno != ENOENT) return refuse(Failure::What::cannot_open, errno);
         way_ = Way::beside;
         regular_ = true;
-        return make_new_file_beside(nullptr) || refuse(Refusal::open, errno);
+        return make_new_file_beside(nullptr) || refuse(Failure::What::cannot_open, errno);
     }
     // Without O_NONBLOCK a FIFO without a reader would hold the open for ever. Opening it
     // for writing also tells at once that the file may not be written. It is locked only
     // to be replaced: never while the operator types.
     fd_ = ::open(kConfigFileName, kReplacing, 0666);
-    if (fd_ < 0 || ::fstat(fd_, &old) != 0) return refuse(Refusal::open, errno);
+    if (fd_ < 0 || ::fstat(fd_, &old) != 0) return refuse(Failure::What::cannot_open, errno);
     device_ = old.st_dev;
     inode_ = old.st_ino;
     length_ = old.st_size;
     regular_ = S_ISREG(old.st_mode);
     if (!regular_) {
         way_ = Way::direct;
-        return waits_for_its_reader(fd_) || refuse(Refusal::open, errno);
+        return waits_for_its_reader(fd_) || refuse(Failure::What::cannot_open, errno);
     }
     // A second name of the file, or an owner the process may not give a new file: a new
     // file in its place would lose them, so it is written in place.
     way_ = old.st_nlink == 1 && make_new_file_beside(&old) ? Way::beside : Way::in_place;
-    if (!prepare_backup(old)) return refuse(Refusal::backup, errno);
+    if (!prepare_backup(old)) return refuse(Failure::What::cannot_keep_backup, errno);
     return true;
 }
 
@@ -436,36 +418,36 @@ bool ConfigFile::prepare_backup(const struct stat& old) {
 bool ConfigFile::open_for_appending() {
     way_ = Way::held;
     if (take_held_file()) return true;
-    if (names_another_users_file(kConfigFileName)) return refuse(Refusal::shared_file, 0);
+    if (names_another_users_file(kConfigFileName)) return refuse(Failure::What::shared_file, 0);
     // Our own lock on it would keep the commit waiting for ever.
-    let_others_write();
+    held_file_.let_others_write();
     // Locked only to be written: never while the operator types.
     fd_ = ::open(kConfigFileName, kAppending | O_EXCL, 0666);
     created_ = fd_ >= 0;
     if (!created_) {
-        if (errno != EEXIST) return refuse(Refusal::open, errno);
+        if (errno != EEXIST) return refuse(Failure::What::cannot_open, errno);
         fd_ = ::open(kConfigFileName, kAppending, 0666);
-        if (fd_ < 0) return refuse(Refusal::open, errno);
+        if (fd_ < 0) return refuse(Failure::What::cannot_open, errno);
     }
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) return refuse(Refusal::open, errno);
+    if (::fstat(fd_, &status) != 0) return refuse(Failure::What::cannot_open, errno);
     regular_ = S_ISREG(status.st_mode);
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
     if (created_) undo::remove_at_ending(undo::Slot::created_file, kConfigFileName, fd_, true);
-    return regular_ || waits_for_its_reader(fd_) || refuse(Refusal::open, errno);
+    return regular_ || waits_for_its_reader(fd_) || refuse(Failure::What::cannot_open, errno);
 }
 
 bool ConfigFile::take_held_file() {
-    if (!g_pending.locked) return false;
+    if (!held_file_.locked_) return false;
     // Only while KOVA.CFG still names it: a file put in its place meanwhile is the one
     // to write.
     struct stat status {};
-    if (::stat(kConfigFileName, &status) != 0 || status.st_dev != g_pending.device ||
-        status.st_ino != g_pending.inode)
+    if (::stat(kConfigFileName, &status) != 0 || status.st_dev != held_file_.device_ ||
+        status.st_ino != held_file_.inode_)
         return false;
-    fd_ = g_pending.fd;
+    fd_ = held_file_.fd_;
     locked_ = true;
     regular_ = true;
     device_ = status.st_dev;
@@ -474,8 +456,8 @@ bool ConfigFile::take_held_file() {
     return true;
 }
 
-bool ConfigFile::refuse(Refusal refusal, int error) {
-    refusal_ = refusal;
+bool ConfigFile::refuse(Failure::What what, int error) {
+    refusal_ = what;
     error_ = error;
     return false;
 }
@@ -494,21 +476,22 @@ void ConfigFile::write(std::string_view text) {
     held_.append(text);
 }
 
-bool ConfigFile::flush() {
-    if (state_ != State::open || error_ != 0) return false;
+std::optional<Failure> ConfigFile::flush() {
+    if (state_ != State::open || error_ != 0) return failure();
     if (way_ == Way::held) {
         unlock();  // a wait may follow
-        return true;
+        return std::nullopt;
     }
-    if (way_ == Way::in_place) return true;
+    if (way_ == Way::in_place) return std::nullopt;
     std::size_t sent = 0;
     const bool whole = write_all(way_ == Way::beside ? new_fd_ : fd_, held_, sent);
     held_.clear();
-    return whole || fail(errno);
+    if (!whole) fail(errno);
+    return failure();
 }
 
-bool ConfigFile::commit(bool sync_now) {
-    if (state_ != State::open || error_ != 0) return false;
+std::optional<Failure> ConfigFile::commit(bool sync_now) {
+    if (state_ != State::open || error_ != 0) return failure();
     bool committed = false;
     switch (way_) {
         case Way::beside:
@@ -521,21 +504,20 @@ bool ConfigFile::commit(bool sync_now) {
             committed = commit_held(sync_now);
             break;
         case Way::direct:
-            committed = flush();  // nothing to bring to disk
+            committed = !flush();  // nothing to bring to disk
             written_ = committed;
             break;
     }
-    if (committed) {
-        close_all();
-        state_ = State::ended;
-    }
-    return committed;
+    if (!committed) return failure();
+    close_all();
+    state_ = State::ended;
+    return std::nullopt;
 }
 
 // The new file is on disk before it takes the name, and KOVA.BAK takes the old one's
 // first: at every instant KOVA.CFG names a whole file, and the old one keeps a name.
 bool ConfigFile::commit_beside() {
-    if (!flush() || !lock_for_replacing()) return false;
+    if (flush() || !lock_for_replacing()) return false;
     console::terminal::SignalBlock block;
     if (::fsync(new_fd_) != 0) return fail(errno);
     if (!backup_path_.empty()) {
@@ -635,7 +617,7 @@ bool ConfigFile::commit_held(bool sync_now) {
     created_ = false;
     if (!regular_) return true;  // a FIFO or a device: nothing to bring to disk
     if (!sync_now && appends_) {
-        keep_for_sync_at_exit(fd_, device_, inode_);  // its lock with it
+        held_file_.keep(fd_, device_, inode_);  // its lock with it
         fd_ = -1;
         locked_ = false;
         return true;
@@ -666,28 +648,46 @@ void ConfigFile::close_all() {
     let_go_of_the_file();
 }
 
-void let_others_write() {
-    if (!g_pending.locked) return;
-    g_pending.locked = false;
-    if (::flock(g_pending.fd, LOCK_UN) == 0) return;
-    // Still locked, the program would wait for itself: what the descriptor wrote is
-    // brought to disk now, and closing it lets the lock go.
-    if (!sync_descriptor(g_pending.fd) && g_pending.error == 0) g_pending.error = errno;
-    ::close(g_pending.fd);
-    g_pending.fd = -1;
+HeldFile::~HeldFile() {
+    if (fd_ >= 0) ::close(fd_);
 }
 
-bool sync_at_exit(int& error) {
-    if (g_pending.fd < 0) return true;
-    bool synced = g_pending.error == 0;
-    if (!synced) error = g_pending.error;
-    if (!sync_descriptor(g_pending.fd) && synced) {
-        error = errno;
-        synced = false;
+// `fd` now holds what the dialogues wrote: one kept before is closed, and brought to disk
+// first unless it is the same file, which the sync through `fd` covers.
+void HeldFile::keep(int fd, dev_t device, ino_t inode) {
+    if (fd_ >= 0 && fd_ != fd) {
+        const bool same = device_ == device && inode_ == inode;
+        if (!same && !sync_descriptor(fd_) && error_ == 0) error_ = errno;
+        ::close(fd_);
     }
-    ::close(g_pending.fd);
-    g_pending = PendingSync{};
-    return synced && sync_directory(".", error);
+    fd_ = fd;
+    device_ = device;
+    inode_ = inode;
+    locked_ = true;  // a dialogue's descriptor holds its lock
+}
+
+void HeldFile::let_others_write() {
+    if (!locked_) return;
+    locked_ = false;
+    if (::flock(fd_, LOCK_UN) == 0) return;
+    // Still locked, the program would wait for itself: what the descriptor wrote is
+    // brought to disk now, and closing it lets the lock go.
+    if (!sync_descriptor(fd_) && error_ == 0) error_ = errno;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+std::optional<Failure> HeldFile::sync() {
+    if (fd_ < 0) return std::nullopt;
+    int error = error_;
+    if (!sync_descriptor(fd_) && error == 0) error = errno;
+    ::close(fd_);
+    fd_ = -1;
+    locked_ = false;
+    error_ = 0;
+    if (error == 0) sync_directory(".", error);  // sets `error` when it fails
+    if (error == 0) return std::nullopt;
+    return Failure{Failure::What::sync_at_exit, error};
 }
 
 void remove_leftovers() {

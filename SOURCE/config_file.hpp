@@ -8,8 +8,11 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "messages.hpp"
 
 namespace zuzidez {
 
@@ -19,53 +22,68 @@ inline constexpr const char* kBackupFileName = "KOVA.BAK";
 // letters or digits of their own: a new file being written, a backup being made.
 inline constexpr std::string_view kOwnFileInfix = ".zuzidez-";
 
+// The descriptor of the file a script's dialogues appended to last, kept open for the one
+// sync at the end of the run. It stays locked from one dialogue to the next, so the next
+// finds it ready without opening it again, until the program has to wait for its input.
+class HeldFile {
+  public:
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // Before the program waits for more input, so another program waiting for the file
+    // gets it.
+    void let_others_write();
+    // Brings to disk what the dialogues committed without syncing, through the
+    // descriptor that wrote it. Nothing when there was nothing to do or all went to disk.
+    std::optional<Failure> sync();
+
+  private:
+    friend class ConfigFile;
+    void keep(int fd, dev_t device, ino_t inode);
+
+    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool locked_ = false;
+    int error_ = 0;  // from a file synced earlier, when another took its name meanwhile
+};
+
 class ConfigFile {
   public:
     enum class Mode {
         replace,  // a whole new file, which takes KOVA.CFG's place once it is finished
         append,   // a block for the file's end; what is there stays untouched
     };
-    // Why the file is not open.
-    enum class Refusal {
-        none,
-        open,    // KOVA.CFG could not be opened for writing, or no new file made beside it
-        backup,  // the old KOVA.CFG could not be kept as KOVA.BAK; it is left untouched
-        // KOVA.CFG, or KOVA.BAK, belongs to another user in a shared directory
-        shared_file,
-        shared_backup,
-    };
-
-    // Opens KOVA.CFG without waiting for a reader or a device. It is locked only to be
-    // written, at the commit, and the commit waits while another program writes it:
-    // `waiting` is called before the wait and again after each signal that interrupts
-    // it, so a notice can be shown and repainted.
-    explicit ConfigFile(Mode mode, std::function<void()> waiting = {});
+    // KOVA.CFG is locked only to be written, at the commit, and the commit waits while
+    // another program writes it: `waiting` is called before the wait and again after each
+    // signal that interrupts it, so a notice can be shown and repainted. A block goes on
+    // with the file `held` keeps from the dialogue before, and leaves its own there.
+    ConfigFile(Mode mode, HeldFile& held, std::function<void()> waiting = {});
     // What was not committed is abandoned.
     ~ConfigFile();
     ConfigFile(const ConfigFile&) = delete;
     ConfigFile& operator=(const ConfigFile&) = delete;
 
-    bool is_open() const { return state_ == State::open; }
-    Refusal refusal() const { return refusal_; }
-    // The system's reason for the first failure, as errno gives it.
-    int error() const { return error_; }
-    // Why a failed write into KOVA.CFG could not be taken back; 0 when the file is as it
-    // was before the dialogue.
-    int undo_error() const { return undo_error_; }
-    // Whether KOVA.CFG holds what the dialogue wrote: after a failed commit, only the
-    // sync to disk may have failed.
-    bool written() const { return written_; }
+    // Opens KOVA.CFG without waiting for a reader or a device, and makes ready what its
+    // mode needs beside it. Nothing is written once it was refused.
+    std::optional<Failure> open();
+    // Whether a write failed: nothing more is written.
+    bool failed() const { return error_ != 0; }
+    // The first failure met, as the call that met it gave it back.
+    std::optional<Failure> failure() const;
 
     // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);
     // A new file beside KOVA.CFG gets what is written as it is typed; a block or a file
-    // written in place is held until commit. False once a write failed.
-    bool flush();
+    // written in place is held until commit.
+    std::optional<Failure> flush();
     // Makes what the dialogue wrote KOVA.CFG's, on disk. Without `sync_now` an appended
-    // block is brought to disk by sync_at_exit, once for a script's dialogues; a new
-    // file is always on disk before it takes the name. False, with KOVA.CFG as it was,
-    // when that failed.
-    bool commit(bool sync_now);
+    // block is brought to disk by the held file's sync, once for a script's dialogues; a
+    // new file is always on disk before it takes the name. On failure KOVA.CFG is as it
+    // was, unless the failure says otherwise.
+    std::optional<Failure> commit(bool sync_now);
     // KOVA.CFG as it was: the new file and the backup made for it are removed.
     void abandon();
 
@@ -94,22 +112,23 @@ class ConfigFile {
     bool commit_in_place();
     bool commit_held(bool sync_now);
     bool put_old_bytes_back();
-    bool refuse(Refusal refusal, int error);
+    bool refuse(Failure::What what, int error);
     bool fail(int error);
     void close_all();
 
     State state_ = State::refused;
     Way way_ = Way::held;
-    Refusal refusal_ = Refusal::none;
+    std::optional<Failure::What> refusal_;
     int error_ = 0;
     int undo_error_ = 0;
+    HeldFile& held_file_;
     std::function<void()> waiting_;
     bool appends_;
     bool regular_ = false;  // a FIFO or a device takes bytes, but nothing is cut or synced
     bool created_ = false;  // KOVA.CFG was made by this dialogue, empty
-    bool written_ = false;
-    bool locked_ = false;  // fd_ holds KOVA.CFG's lock
-    int fd_ = -1;          // KOVA.CFG itself; -1 when there was none
+    bool written_ = false;  // KOVA.CFG holds what the dialogue wrote
+    bool locked_ = false;   // fd_ holds KOVA.CFG's lock
+    int fd_ = -1;           // KOVA.CFG itself; -1 when there was none
     dev_t device_ = 0;
     ino_t inode_ = 0;
     off_t length_ = 0;       // KOVA.CFG's length before the dialogue
@@ -122,14 +141,6 @@ class ConfigFile {
     std::string backup_path_;   // where KOVA.BAK is made ready; empty when none is made
     std::string held_;
 };
-
-// Unlocks the file a script's dialogues keep locked from one to the next: before the
-// program waits for more input, so another program waiting for the file gets it.
-void let_others_write();
-
-// Brings to disk the file the dialogues committed without syncing, through the
-// descriptor that wrote it. True when there was nothing to do or all went to disk.
-bool sync_at_exit(int& error);
 
 // Removes what killed runs left beside KOVA.CFG and KOVA.BAK: the program's own files
 // that no running copy holds.

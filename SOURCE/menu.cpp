@@ -6,10 +6,8 @@
 
 #include "config_file.hpp"
 #include "console/colours.hpp"
-#include "console/console.hpp"
 #include "dialogues.hpp"
 #include "question.hpp"
-#include "report.hpp"
 
 namespace zuzidez {
 
@@ -43,35 +41,35 @@ constexpr const char* kBoxBottom =
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9\r\n";
 constexpr const char* kBoxSide = "\xB3";
 
-void draw_title() {
-    console::textcolor(kWhite);
-    console::cputs(kBoxTop);
-    console::cputs(kBoxSide);
-    console::textcolor(kYellow);
-    console::cputs("  ZUZIDEZ  V1.0");
-    console::textcolor(kWhite);
-    console::cputs("                      \xB3\r\n");
-    console::cputs(kBoxBottom);
+void draw_title(console::Console& console) {
+    console.textcolor(kWhite);
+    console.cputs(kBoxTop);
+    console.cputs(kBoxSide);
+    console.textcolor(kYellow);
+    console.cputs("  ZUZIDEZ  V1.0");
+    console.textcolor(kWhite);
+    console.cputs("                      \xB3\r\n");
+    console.cputs(kBoxBottom);
 }
 
 // Below the prompt row, so the menu stays as it is; kept until the next choice clears it.
-void show_message_of_last_choice() {
-    const std::string message = take_menu_message();
+void show_message_of_last_choice(Run& run) {
+    const std::string message = run.reports.take_menu_message();
     if (message.empty()) return;
-    console::gotoxy(1, 22);
-    console::cputs(std::string_view(message).substr(0, 80));
+    run.console.gotoxy(1, 22);
+    run.console.cputs(std::string_view(message).substr(0, 80));
 }
 
-void dispatch() {
+void dispatch(Run& run) {
     switch (i) {
         case 1:
-            create();
+            create(run);
             break;
         case 2:
-            add();
+            add(run);
             break;
         case 3:
-            exit();
+            exit(run.console);
             break;
         default:
             break;
@@ -84,17 +82,18 @@ bool is_white_space(char c) {
 
 }  // namespace
 
-void draw_menu() {
-    console::clrscr();
-    draw_title();
-    console::puts("\r\n\r\n\r\n");
+void draw_menu(Run& run) {
+    console::Console& console = run.console;
+    console.clrscr();
+    draw_title(console);
+    console.puts("\r\n\r\n\r\n");
     for (const MenuLine& line : kMenuLines) {
-        console::textcolor(line.colour);
-        console::cputs(line.text);
+        console.textcolor(line.colour);
+        console.cputs(line.text);
     }
-    show_message_of_last_choice();
-    console::gotoxy(1, 20);
-    console::printf("ENTER A NUMBER ->");
+    show_message_of_last_choice(run);
+    console.gotoxy(1, 20);
+    console.printf("ENTER A NUMBER ->");
 }
 
 std::int16_t choice_of(std::string_view line) {
@@ -114,29 +113,27 @@ std::int16_t choice_of(std::string_view line) {
     return static_cast<std::int16_t>(std::clamp(value, kLowest, kHighest));
 }
 
-int exit() {
-    console::puts("Returning To Your Environment");
+int exit(console::Console& console) {
+    console.puts("Returning To Your Environment");
     return 0;
 }
 
-int menu_loop() {
-    begin_run();
+int menu_loop(Run& run) {
     remove_leftovers();
     do {
-        draw_menu();
-        if (!console::line_ready()) let_others_write();
-        await_choice();
+        draw_menu(run);
+        await_choice(run);
         // At the end of input the same choice would come round for ever: it ends the
         // program the way choice 3 does, as does input that cannot be read.
-        i = read_line(str) ? choice_of(str) : 3;
-        console::clrscr();
-        dispatch();
-        console::drop_rest_of_paste();
+        i = read_line(run, str) ? choice_of(str) : 3;
+        run.console.clrscr();
+        dispatch(run);
+        run.console.drop_rest_of_paste();
     } while (i != 3);
-    sync_deferred_writes();
-    console::finish();
-    write_messages_held_for_the_screen();
-    return anything_reported() ? 1 : 0;
+    sync_deferred_writes(run);
+    run.console.finish();
+    run.reports.write_messages_held_for_the_screen();
+    return run.reports.anything_reported() ? 1 : 0;
 }
 
 }  // namespace zuzidez

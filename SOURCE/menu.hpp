@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "run.hpp"
+
 namespace zuzidez {
 
 extern std::string str;  // the line typed at the menu
@@ -17,13 +19,13 @@ std::int16_t choice_of(std::string_view line);
 
 // The menu screen as each pass of the menu loop draws it: the framed title, the three
 // entries, the prompt.
-void draw_menu();
+void draw_menu(Run& run);
 
 // The farewell: writes its line and returns 0; the menu loop ends the program.
-int exit();
+int exit(console::Console& console);
 
 // Runs the menu until choice 3 or the end of input; returns the exit status: 1 when a
 // dialogue failed or did not finish, so KOVA.CFG may not say what was meant.
-int menu_loop();
+int menu_loop(Run& run);
 
 }  // namespace zuzidez

@@ -1,9 +1,10 @@
 #include <array>
 
 #include "config_file.hpp"
+#include "config_layout.hpp"
 #include "console/colours.hpp"
-#include "console/console.hpp"
 #include "dialogues.hpp"
+#include "messages.hpp"
 #include "question.hpp"
 
 namespace zuzidez {
@@ -22,80 +23,76 @@ using console::colour::kWhite;
 constexpr std::size_t kFirstScreenLength = 11;
 
 const std::array<Question, 23> kNewFileQuestions = {{
-    {"What Is The System For KOVA <e.g. WILDCAT3>? ", "", "SYSTEM   = ", &syst},
-    {"\r\nWhat the is drive & path of the work packet? ", "", "WORK     = ", &work},
-    {"\r\nWhat the is drive & path of QWK packet     ? ", "", "QWKDIR   = ", &qwkdir},
-    {"\r\nWhat is the drive & path of REP packet     ? ", "", "REPDIR   = ", &repdir},
-    {"\r\nWhat is the drive, path, & file name of log? ", "", "LOGFILE  = ", &logfile},
+    {"What Is The System For KOVA <e.g. WILDCAT3>? ", "", &syst},
+    {"\r\nWhat the is drive & path of the work packet? ", "", &work},
+    {"\r\nWhat the is drive & path of QWK packet     ? ", "", &qwkdir},
+    {"\r\nWhat is the drive & path of REP packet     ? ", "", &repdir},
+    {"\r\nWhat is the drive, path, & file name of log? ", "", &logfile},
     {"\r\nWhat is the packer name and commands, the    \r\n",
-     "e.g. PKZIP -es ! , PKUNZIP -o !            ? ", "PACKER   = ", &packer},
+     "e.g. PKZIP -es ! , PKUNZIP -o !            ? ", &packer},
     {"\r\nDo you want to append to the .REP each time  \r\n",
-     "Y/N                                        ? ", "APPEND   = ", &append},
-    {"\r\nTurn on AT Code filter  Y/N                ? ", "", "ATFILTER = ", &atfilter},
-    {"\r\nTurn on verbose log listing  Y/N           ? ", "", "VERBOSE  = ", &ver},
-    {"\r\nUse Kova Tagline  Y/N                      ? ", "", "TTAG     = ", &ttag},
-    {"\r\nPrivate name <usually your name>           ? ", "", "PRIVNAME = ", &privname},
-    {"\r\nImport tag 1 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importa},
-    {"\r\nExport tag 1 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exporta},
-    {"\r\nImport tag 2 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importb},
-    {"\r\nExport tag 2 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exportb},
-    {"\r\nImport tag 3 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importc},
-    {"\r\nExport tag 3 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exportc},
-    {"\r\nImport tag 4 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importd},
-    {"\r\nExport tag 4 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exportd},
-    {"\r\nImport tag 5 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importe},
-    {"\r\nExport tag 5 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exporte},
-    {"\r\nImport tag 6 < TAG LETTER, TAGLINE >       ? ", "", "IMPORTTAG= ", &importf},
-    {"\r\nExport tag 6 < TAG LETTER, TAGLINE >       ? ", "", "EXPORTTAG= ", &exportf},
+     "Y/N                                        ? ", &append},
+    {"\r\nTurn on AT Code filter  Y/N                ? ", "", &atfilter},
+    {"\r\nTurn on verbose log listing  Y/N           ? ", "", &ver},
+    {"\r\nUse Kova Tagline  Y/N                      ? ", "", &ttag},
+    {"\r\nPrivate name <usually your name>           ? ", "", &privname},
+    {"\r\nImport tag 1 < TAG LETTER, TAGLINE >       ? ", "", &importa},
+    {"\r\nExport tag 1 < TAG LETTER, TAGLINE >       ? ", "", &exporta},
+    {"\r\nImport tag 2 < TAG LETTER, TAGLINE >       ? ", "", &importb},
+    {"\r\nExport tag 2 < TAG LETTER, TAGLINE >       ? ", "", &exportb},
+    {"\r\nImport tag 3 < TAG LETTER, TAGLINE >       ? ", "", &importc},
+    {"\r\nExport tag 3 < TAG LETTER, TAGLINE >       ? ", "", &exportc},
+    {"\r\nImport tag 4 < TAG LETTER, TAGLINE >       ? ", "", &importd},
+    {"\r\nExport tag 4 < TAG LETTER, TAGLINE >       ? ", "", &exportd},
+    {"\r\nImport tag 5 < TAG LETTER, TAGLINE >       ? ", "", &importe},
+    {"\r\nExport tag 5 < TAG LETTER, TAGLINE >       ? ", "", &exporte},
+    {"\r\nImport tag 6 < TAG LETTER, TAGLINE >       ? ", "", &importf},
+    {"\r\nExport tag 6 < TAG LETTER, TAGLINE >       ? ", "", &exportf},
 }};
 
-void white_on_blue() {
-    console::textcolor(kWhite);
-    console::textbackground(kBlue);
+static_assert(kNewFileQuestions.size() == layout::kNewFileEntries.size());
+
+void white_on_blue(console::Console& console) {
+    console.textcolor(kWhite);
+    console.textbackground(kBlue);
 }
 
-void change_to_tag_screen() {
-    console::textcolor(kWhite);
-    console::textbackground(kBlack);
-    console::clrscr();
-    white_on_blue();
+void change_to_tag_screen(console::Console& console) {
+    console.textcolor(kWhite);
+    console.textbackground(kBlack);
+    console.clrscr();
+    white_on_blue(console);
 }
 
-Asked ask_both_screens(ConfigFile& file) {
-    file.write(kNewFileHeader);
-    // At a terminal the header is in the new file before the first question, so a full
+Asked ask_both_screens(Run& run, ConfigFile& file) {
+    // At a terminal the header is in the new file before the operator types, so a full
     // disk shows before anything is typed.
-    Asked asked{written_before_waiting(file)};
-    white_on_blue();
-    const std::span<const Question> questions = new_file_questions();
-    ask(questions.first(kFirstScreenLength), file, asked);
-    if (stop_asking(asked)) return asked;
-    change_to_tag_screen();
-    ask(questions.subspan(kFirstScreenLength), file, asked);
+    file.write(layout::kNewFileHeader);
+    Asked asked;
+    white_on_blue(run.console);
+    const std::span<const Question> questions = kNewFileQuestions;
+    const std::span<const layout::Entry> entries = layout::kNewFileEntries;
+    ask(run, questions.first(kFirstScreenLength), entries.first(kFirstScreenLength), file, asked);
+    if (stop_asking(run, asked)) return asked;
+    change_to_tag_screen(run.console);
+    ask(run, questions.subspan(kFirstScreenLength), entries.subspan(kFirstScreenLength), file,
+        asked);
     return asked;
 }
 
 }  // namespace
 
-std::span<const Question> new_file_questions() {
-    return kNewFileQuestions;
-}
-
-int create() {
-    constexpr Dialogue dialogue{kNewFileQuestions.size(),
-                                "the new-file dialogue did not finish; KOVA.CFG is as it was"};
-    if (skipped_after_a_failure(dialogue)) return 1;
-    begin_dialogue(dialogue);
-    ConfigFile file(ConfigFile::Mode::replace, show_waiting_notice);
-    if (!file.is_open()) {
-        refuse_dialogue(dialogue, file);
-        return 1;
-    }
-    console::clrscr();
-    const Asked asked = ask_both_screens(file);
-    console::textbackground(kBlack);
-    console::clrscr();
-    finish_dialogue(dialogue, file, asked);
+int create(Run& run) {
+    constexpr Dialogue dialogue{kNewFileQuestions.size(), kNewFileUnfinished};
+    if (skipped_after_a_failure(run, dialogue)) return 1;
+    ConfigFile file(ConfigFile::Mode::replace, run.held_file,
+                    [&run] { run.show_waiting_notice(); });
+    if (!begin_dialogue(run, dialogue, file)) return 1;
+    run.console.clrscr();
+    const Asked asked = ask_both_screens(run, file);
+    run.console.textbackground(kBlack);
+    run.console.clrscr();
+    finish_dialogue(run, dialogue, file, asked);
     return 1;
 }
 

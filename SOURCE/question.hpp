@@ -9,13 +9,15 @@
 #include <string_view>
 
 #include "config_file.hpp"
+#include "config_layout.hpp"
+#include "run.hpp"
 
 namespace zuzidez {
 
+// A question asks for the entry of KOVA.CFG that stands in its place in the layout.
 struct Question {
     std::string_view prompt;
     std::string_view prompt_continued;  // a second prompt text, shown right after the first
-    std::string_view key;               // the entry's key text: key name, blanks, "= "
     std::string* answer;                // the answer field: the typed line and its LF
 };
 
@@ -23,7 +25,6 @@ struct Asked {
     bool written = true;        // false once the file refused a write: nothing more is written
     bool input_ended = false;   // the input ended before the last answer
     bool input_failed = false;  // standard input could not be read: nothing more is asked
-    bool answer_held = false;   // the last answer is still held by the file, not yet sent
     bool finished() const { return written && !input_ended && !input_failed; }
 };
 
@@ -34,51 +35,39 @@ struct Dialogue {
 
 // One line of standard input; false at its end or when it cannot be read, which is
 // then reported (once).
-bool read_line(std::string& line);
+bool read_line(Run& run, std::string& line);
 
-// Shown while another program writes KOVA.CFG and the dialogue waits for it.
-void show_waiting_notice();
-
-// Before the program may wait for the operator, what is written goes to the file, so
-// nothing typed is lost while it waits; lines already read need no wait. False when
-// the file refused it.
-bool written_before_waiting(ConfigFile& file);
-
-// Marks the start of a dialogue on `file`: an ending signal from here on says the
-// dialogue did not finish.
-void begin_dialogue(const Dialogue& dialogue);
+// Opens KOVA.CFG for the dialogue; an ending signal from here on says the dialogue did
+// not finish. False, with the refusal reported, when it could not be opened: nothing is
+// asked then, and a script's answers for it are read and dropped.
+bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file);
 
 // Asks each question in order: its prompt on the screen, one line of input into its
-// field with an LF appended, the entry (key text and field) to the file. The end or a
+// field with an LF appended, the entry (the key text of `entries` in the question's
+// place, and the field) to the file. The end or a
 // failure of the input ends the asking. Once the file refuses a write the operator is
 // asked nothing more; a script's remaining answers are still read, so none is taken for
 // a menu choice.
-void ask(std::span<const Question> questions, ConfigFile& file, Asked& asked);
+void ask(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
+         ConfigFile& file, Asked& asked);
 
 // Whether the dialogue ends here: the input ended or failed, or a write failed at a
 // terminal.
-bool stop_asking(const Asked& asked);
+bool stop_asking(const Run& run, const Asked& asked);
 
 // Ends a dialogue: what it wrote becomes KOVA.CFG's if it finished, else KOVA.CFG stays
 // as it was; either way the operator hears of what went wrong.
-void finish_dialogue(const Dialogue& dialogue, ConfigFile& file, const Asked& asked);
-
-// A run starts with no failed dialogue before it, also inside another program that
-// runs the menu again.
-void begin_run();
+void finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked);
 
 // Called before the menu reads a choice. A choice that is not yet at hand comes after a
 // wait: it is a new request, run even after a failed dialogue.
-void await_choice();
+void await_choice(Run& run);
 
 // Whether a script's dialogue is not run, its answers read and dropped: a dialogue
 // before it failed, and this one was sent with it.
-bool skipped_after_a_failure(const Dialogue& dialogue);
-
-// The dialogue could not open the file: nothing was asked, nothing written.
-void refuse_dialogue(const Dialogue& dialogue, const ConfigFile& file);
+bool skipped_after_a_failure(Run& run, const Dialogue& dialogue);
 
 // Brings to disk what an unattended run wrote, before the program ends.
-bool sync_deferred_writes();
+bool sync_deferred_writes(Run& run);
 
 }  // namespace zuzidez

@@ -4,6 +4,7 @@
 
 #include "command_line.hpp"
 #include "menu.hpp"
+#include "run.hpp"
 #include "undo_at_ending.hpp"
 
 namespace {
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
     // Before any dialogue, with or without a terminal: a signal that ends one must find
     // what it has to undo.
     zuzidez::undo::install();
-    return zuzidez::menu_loop();
+    zuzidez::Run run{console::Console()};
+    return zuzidez::menu_loop(run);
 }

@@ -16,7 +16,7 @@
 
 #include "SOURCE/config_file.hpp"
 #include "SOURCE/menu.hpp"
-#include "SOURCE/report.hpp"
+#include "SOURCE/run.hpp"
 #include "console/console.hpp"
 #include "console/line_editor.hpp"
 #include "console/painter.hpp"
@@ -28,9 +28,9 @@ namespace {
 
 // The menu screen the program draws, drawn by the program's own menu on an unseen console.
 console::Screen menu_screen() {
-    console::start_unseen();
-    zuzidez::draw_menu();
-    return console::screen();
+    zuzidez::Run run{console::Console::unseen()};
+    zuzidez::draw_menu(run);
+    return run.console.screen();
 }
 
 // A terminal that types a script, one burst a read, and keeps the model as the program
@@ -40,7 +40,7 @@ class ScriptedTerminal final : public console::TerminalPort {
     explicit ScriptedTerminal(std::deque<std::string> bursts) : bursts_(std::move(bursts)) {}
     Read read(char* buffer, std::size_t size, int timeout_ms) override {
         if (timeout_ms >= 0) return {Status::timed_out};
-        painted.push_back(console::screen());
+        if (console) painted.push_back(console->screen());
         if (bursts_.empty()) return {Status::hung_up};
         const std::string next = std::move(bursts_.front());
         bursts_.pop_front();
@@ -54,6 +54,7 @@ class ScriptedTerminal final : public console::TerminalPort {
     void set_farewell(std::string_view) override {}
 
     std::vector<console::Screen> painted;
+    const console::Console* console = nullptr;  // whose model is painted
 
   private:
     std::deque<std::string> bursts_;
@@ -93,12 +94,14 @@ std::vector<QuestionStep> question_steps() {
     ScriptedTerminal terminal(bursts);
     // The answers end before the dialogue does, on purpose: its report is no news.
     std::FILE* nowhere = std::fopen("/dev/null", "w");
-    zuzidez::clear_reports(nowhere);
-    console::start_on_terminal(terminal, console::TerminalProfile{});
-    zuzidez::menu_loop();
-    zuzidez::clear_reports();
+    {
+        zuzidez::Run run(console::Console::on_terminal(terminal, console::TerminalProfile{}),
+                         nowhere != nullptr ? nowhere : stderr);
+        terminal.console = &run.console;
+        zuzidez::menu_loop(run);
+        terminal.console = nullptr;
+    }
     if (nowhere != nullptr) std::fclose(nowhere);
-    console::start_unseen();  // the session goes before its terminal does
     std::filesystem::current_path(was);
     std::filesystem::remove_all(dir);
     // Painted before each read: the menu, "1", the first question, then for each answer
@@ -176,8 +179,10 @@ void WriteOneConferenceBlock(benchmark::State& state) {
     const char* keys[] = {
         "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
     const char* answers[] = {"1\n", "12\n", "N\n", "A\n", "1\n"};
+    zuzidez::HeldFile held;
     for (auto _ : state) {
-        zuzidez::ConfigFile file(zuzidez::ConfigFile::Mode::append);
+        zuzidez::ConfigFile file(zuzidez::ConfigFile::Mode::append, held);
+        if (file.open()) state.SkipWithError("KOVA.CFG cannot be opened");
         file.write("\n");
         for (int k = 0; k < 5; ++k) {
             file.write(keys[k]);

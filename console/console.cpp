@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <optional>
 
 #include "line_reader.hpp"
@@ -17,7 +16,6 @@
 #include "terminal_session.hpp"
 
 namespace console {
-namespace {
 
 class Session {
   public:
@@ -44,6 +42,7 @@ class Session {
     void drop_rest_of_paste() {
         if (keys_) terminal_->drop_rest_of_paste();
     }
+    void set_before_waiting(std::function<bool()> hook) { before_waiting_ = std::move(hook); }
     bool painting() const { return terminal_ && terminal_->painting(); }
     bool input_is_terminal() const { return keys_; }
     // Keys typed at the terminal are edited first: the line is never there before it ends.
@@ -67,10 +66,11 @@ class Session {
     bool output_unread_ = false;  // no one reads standard output: it is not written
     int output_error_ = 0;
     std::string standard_output_;  // written, not yet handed to stdio
+    std::function<bool()> before_waiting_;
     LineReader reader_;
 };
 
-Session& session();
+namespace {
 
 bool no_one_reads(int error) {
     return error == EPIPE || error == EBADF;
@@ -100,9 +100,7 @@ int write_all(int fd, std::string_view bytes) {
     return 0;
 }
 
-void finish_at_exit() {
-    session().finish();
-}
+}  // namespace
 
 Session::Session()
     : reader_([this](char* buffer, std::size_t size) { return read_input(buffer, size); }) {
@@ -128,27 +126,6 @@ Session::Session(TerminalPort& port, TerminalProfile profile)
       drawn_(true),
       reader_(nullptr) {
     terminal_.emplace(screen, port, profile, true, false);
-}
-
-// The session outlives every static object, so the exit handler can still use it.
-std::unique_ptr<Session>& session_slot() {
-    static auto* const slot = new std::unique_ptr<Session>;
-    return *slot;
-}
-
-// The slot's session, for the console operations: an unattended batch makes dozens a
-// dialogue.
-Session* g_session = nullptr;
-
-Session& session() {
-    if (g_session) return *g_session;
-    std::unique_ptr<Session>& slot = session_slot();
-    if (!slot) {
-        slot = std::make_unique<Session>();
-        std::atexit(finish_at_exit);
-    }
-    g_session = slot.get();
-    return *slot;
 }
 
 void Session::write_standard_output(std::string_view text) {
@@ -182,6 +159,9 @@ Session::~Session() {
 }
 
 std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
+    // A script's answers are read all the same, whatever the wait's hook says: none may
+    // be taken for a menu choice.
+    if (before_waiting_) before_waiting_();
     // Nothing that was written may wait in a buffer while the program waits for input.
     flush_standard_output();
     std::fflush(stdout);
@@ -211,6 +191,7 @@ bool Session::read_line(std::string& line) {
     // Lines read ahead are not taken either: the run ends where standard output failed.
     if (output_error_ != 0) return false;
     if (!keys_) return reader_.next_text(line);
+    if (before_waiting_ && !before_waiting_()) return false;
     flush_standard_output();
     std::fflush(stdout);
     if (output_error_ != 0) return false;
@@ -246,91 +227,89 @@ void Session::finish() {
     terminal::restore_modes();
 }
 
-}  // namespace
-
-void clrscr() {
-    if (Screen* s = session().drawn()) s->clear();
+Console::Console() : session_(std::make_unique<Session>()) {}
+Console::Console(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+Console::~Console() {
+    if (session_) session_->finish();
 }
-void textcolor(int colour) {
-    if (Screen* s = session().drawn()) s->set_foreground(colour);
-}
-void textbackground(int colour) {
-    if (Screen* s = session().drawn()) s->set_background(colour);
-}
-void gotoxy(int column, int row) {
-    if (Screen* s = session().drawn()) s->move_cursor(column, row);
-}
-void cputs(std::string_view text) {
-    if (Screen* s = session().drawn()) s->write(text);
-}
-void cprintf(std::string_view text) {
-    if (Screen* s = session().drawn()) s->write(text);
+Console::Console(Console&&) noexcept = default;
+Console& Console::operator=(Console&& other) noexcept {
+    if (this != &other && session_) session_->finish();
+    session_ = std::move(other.session_);
+    return *this;
 }
 
-void puts(std::string_view text) {
-    Session& s = session();
-    s.write_standard_output(text);
-    s.write_standard_output("\n");
+Console Console::unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
+    return Console(std::make_unique<Session>(std::move(input)));
+}
+Console Console::unseen() {
+    return Console(
+        std::make_unique<Session>([](char*, std::size_t) -> std::ptrdiff_t { return 0; }, true));
+}
+Console Console::on_terminal(TerminalPort& port, TerminalProfile profile) {
+    return Console(std::make_unique<Session>(port, profile));
 }
 
-void printf(std::string_view text) {
-    session().write_standard_output(text);
+void Console::clrscr() {
+    if (Screen* s = session_->drawn()) s->clear();
 }
-bool gets(std::string& line) {
-    return session().read_line(line);
+void Console::textcolor(int colour) {
+    if (Screen* s = session_->drawn()) s->set_foreground(colour);
 }
-void show() {
-    session().show();
+void Console::textbackground(int colour) {
+    if (Screen* s = session_->drawn()) s->set_background(colour);
 }
-void show_before_waiting() {
-    session().show_before_waiting();
+void Console::gotoxy(int column, int row) {
+    if (Screen* s = session_->drawn()) s->move_cursor(column, row);
 }
-void finish() {
-    session().finish();
+void Console::cputs(std::string_view text) {
+    if (Screen* s = session_->drawn()) s->write(text);
 }
-void drop_rest_of_paste() {
-    session().drop_rest_of_paste();
+void Console::cprintf(std::string_view text) {
+    if (Screen* s = session_->drawn()) s->write(text);
 }
-bool painting() {
-    return session().painting();
+void Console::puts(std::string_view text) {
+    session_->write_standard_output(text);
+    session_->write_standard_output("\n");
 }
-bool input_is_terminal() {
-    return session().input_is_terminal();
+void Console::printf(std::string_view text) {
+    session_->write_standard_output(text);
 }
-bool line_ready() {
-    return session().line_ready();
+bool Console::gets(std::string& line) {
+    return session_->read_line(line);
 }
-const Screen& screen() {
-    return session().screen;
+void Console::set_before_waiting(std::function<bool()> before_waiting) {
+    session_->set_before_waiting(std::move(before_waiting));
 }
-
-void start_unattended(std::function<std::ptrdiff_t(char*, std::size_t)> input) {
-    std::unique_ptr<Session>& slot = session_slot();
-    if (!slot) std::atexit(finish_at_exit);
-    slot = std::make_unique<Session>(std::move(input));
-    g_session = slot.get();
+void Console::show() {
+    session_->show();
 }
-
-void start_unseen() {
-    std::unique_ptr<Session>& slot = session_slot();
-    if (!slot) std::atexit(finish_at_exit);
-    slot = std::make_unique<Session>([](char*, std::size_t) -> std::ptrdiff_t { return 0; }, true);
-    g_session = slot.get();
+void Console::show_before_waiting() {
+    session_->show_before_waiting();
 }
-
-void start_on_terminal(TerminalPort& port, TerminalProfile profile) {
-    std::unique_ptr<Session>& slot = session_slot();
-    if (!slot) std::atexit(finish_at_exit);
-    slot = std::make_unique<Session>(port, profile);
-    g_session = slot.get();
+void Console::finish() {
+    session_->finish();
 }
-
-int input_error() {
-    return session().input_error();
+void Console::drop_rest_of_paste() {
+    session_->drop_rest_of_paste();
 }
-
-int output_error() {
-    return session().output_error();
+bool Console::painting() const {
+    return session_->painting();
+}
+bool Console::input_is_terminal() const {
+    return session_->input_is_terminal();
+}
+bool Console::line_ready() const {
+    return session_->line_ready();
+}
+const Screen& Console::screen() const {
+    return session_->screen;
+}
+int Console::input_error() const {
+    return session_->input_error();
+}
+int Console::output_error() const {
+    return session_->output_error();
 }
 
 }  // namespace console

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "SOURCE/menu.hpp"
-#include "SOURCE/report.hpp"
+#include "SOURCE/run.hpp"
 #include "console/console.hpp"
 #include "console/terminal_profile.hpp"
 #include "directory_files.hpp"
@@ -56,16 +56,13 @@ void run_menu(WatchedTerminal& terminal) {
     char pattern[] = "/tmp/zuzidez-dialogue-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::filesystem::current_path(pattern);
-    zuzidez::str.clear();
-    zuzidez::i = 0;
-    zuzidez::clear_reports();
     console::TerminalProfile profile;
     profile.colours = console::Colours::ansi16;
-    console::start_on_terminal(terminal, profile);
-    zuzidez::menu_loop();
+    {
+        zuzidez::Run run{console::Console::on_terminal(terminal, profile)};
+        zuzidez::menu_loop(run);
+    }
     terminal.file_at_the_end = read_bytes("KOVA.CFG");
-    // The session goes before its terminal does.
-    console::start_unattended([](char*, std::size_t) -> std::ptrdiff_t { return 0; });
     std::filesystem::current_path(was);
     std::filesystem::remove_all(pattern);
 }

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "SOURCE/menu.hpp"
-#include "SOURCE/report.hpp"
+#include "SOURCE/run.hpp"
 #include "console/console.hpp"
 #include "console/screen.hpp"
 #include "emulated_terminal.hpp"
@@ -265,10 +265,12 @@ class CheckedTerminal final : public console::TerminalPort {
           cell_by_cell_(cell_by_cell),
           events_(std::move(events)) {}
     EmulatedTerminal& emulated() { return terminal_; }
+    // The console whose model the screen must show.
+    void watch(const console::Console* console) { console_ = console; }
     std::size_t events_left() const { return events_.size() - next_event_; }
 
     Read read(char* buffer, std::size_t size, int timeout_ms) override {
-        if (cell_by_cell_) check_screen();
+        if (cell_by_cell_ && console_) check_screen();
         // Only after the check: the program has not seen the event yet.
         while (next_event_ < events_.size() && events_[next_event_].after <= keys_read_) {
             const TerminalEvent& event = events_[next_event_++];
@@ -295,7 +297,7 @@ class CheckedTerminal final : public console::TerminalPort {
     void check_screen() {
         const console::Size s = terminal_.size();
         const int rows = std::min(s.rows, console::kRows);
-        const console::Screen& screen = console::screen();
+        const console::Screen& screen = console_->screen();
         const int top = std::clamp(screen.cursor().row - rows + 1, 0, console::kRows - rows);
         const std::string d = difference(terminal_.shown(), screen, console::Colours::ansi16,
                                          std::min(s.columns, console::kColumns), rows, top);
@@ -321,6 +323,7 @@ class CheckedTerminal final : public console::TerminalPort {
     std::vector<TerminalEvent> events_;
     std::size_t next_event_ = 0;
     std::size_t keys_read_ = 0;
+    const console::Console* console_ = nullptr;
 };
 
 // An input that starts with 0xFE names the profile in its fourth byte: 0 UTF-8 in 16
@@ -395,10 +398,12 @@ void run_at_a_terminal(const std::string& input) {
         else
             terminal.emulated().pause();
     }
-    console::start_on_terminal(terminal, profile);
-    zuzidez::menu_loop();
-    // The session goes before its terminal does.
-    console::start_unattended([](char*, std::size_t) -> std::ptrdiff_t { return 0; });
+    {
+        zuzidez::Run run(console::Console::on_terminal(terminal, profile), g_nowhere);
+        terminal.watch(&run.console);
+        zuzidez::menu_loop(run);
+        terminal.watch(nullptr);
+    }
     check_bytes_for(profile, terminal.emulated().written(), first_size);
 
     // KOVA.BAK is a KOVA.CFG of earlier in the run.
@@ -502,18 +507,20 @@ void run_unattended(const std::string& input) {
     auto swap = expected.swaps.begin();
     {
         const SizeLimit limit(script.size_limit);
-        console::start_unattended([&](char* buffer, std::size_t room) -> std::ptrdiff_t {
-            if (swap != expected.swaps.end() && *swap == at) {
-                full = !full;
-                swap_for_dev_full(full);
-                ++swap;
-            }
-            const std::size_t n = std::min(room, part_end(script, at) - at);
-            std::memcpy(buffer, script.bytes.data() + at, n);
-            at += n;
-            return static_cast<std::ptrdiff_t>(n);
-        });
-        zuzidez::menu_loop();
+        zuzidez::Run run(
+            console::Console::unattended([&](char* buffer, std::size_t room) -> std::ptrdiff_t {
+                if (swap != expected.swaps.end() && *swap == at) {
+                    full = !full;
+                    swap_for_dev_full(full);
+                    ++swap;
+                }
+                const std::size_t n = std::min(room, part_end(script, at) - at);
+                std::memcpy(buffer, script.bytes.data() + at, n);
+                at += n;
+                return static_cast<std::ptrdiff_t>(n);
+            }),
+            g_nowhere);
+        zuzidez::menu_loop(run);
     }
     if (swap != expected.swaps.end()) fail("a swap of KOVA.CFG did not come");
     check_files(expected);
@@ -546,9 +553,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    zuzidez::str.clear();
-    zuzidez::i = 0;
-    zuzidez::clear_reports(g_nowhere);
     if (size >= 3 && (data[0] == 0xFF || data[0] == 0xFE)) {
         run_at_a_terminal(input);
         return 0;

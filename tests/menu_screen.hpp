@@ -2,11 +2,12 @@
 #pragma once
 
 #include "SOURCE/menu.hpp"
+#include "SOURCE/run.hpp"
 #include "console/console.hpp"
 #include "console/screen.hpp"
 
 inline console::Screen menu_screen() {
-    console::start_unseen();
-    zuzidez::draw_menu();
-    return console::screen();
+    zuzidez::Run run{console::Console::unseen()};
+    zuzidez::draw_menu(run);
+    return run.console.screen();
 }

@@ -1,0 +1,78 @@
+#include "messages.hpp"
+
+#include <cstring>
+
+namespace zuzidez {
+namespace {
+
+constexpr std::string_view kCannotWrite = "Cannot write KOVA.CFG: ";
+constexpr std::string_view kCannotKeep = "Cannot keep the old KOVA.CFG as KOVA.BAK: ";
+constexpr std::string_view kShared = "it belongs to another user in a shared directory";
+constexpr std::string_view kWritingFailed = "Writing KOVA.CFG failed: ";
+
+std::string joined(std::string_view first, std::string_view second) {
+    std::string out(first);
+    out += second;
+    return out;
+}
+
+std::string write_failure(const Failure& failure) {
+    std::string message = joined(kWritingFailed, system_reason(failure.error));
+    if (failure.undo_error == 0) return message + "; KOVA.CFG is as it was";
+    return message + "; KOVA.CFG is not as it was, taking the write back failed: " +
+           system_reason(failure.undo_error);
+}
+
+}  // namespace
+
+std::string message_of(const Failure& failure) {
+    switch (failure.what) {
+        case Failure::What::cannot_open:
+            return joined(kCannotWrite, system_reason(failure.error));
+        case Failure::What::cannot_keep_backup:
+            return joined(kCannotKeep, system_reason(failure.error));
+        case Failure::What::shared_file:
+            return joined(kCannotWrite, kShared);
+        case Failure::What::shared_backup:
+            return joined(kCannotKeep, kShared);
+        case Failure::What::write_failed:
+            return write_failure(failure);
+        case Failure::What::not_on_disk:
+            return "KOVA.CFG is written, but bringing it to disk failed: " +
+                   system_reason(failure.error);
+        case Failure::What::sync_at_exit:
+            return joined(kWritingFailed, system_reason(failure.error));
+    }
+    return joined(kWritingFailed, system_reason(failure.error));
+}
+
+std::string input_failure(int error) {
+    return "Cannot read standard input: " + system_reason(error);
+}
+
+std::string output_failure(int error) {
+    return "cannot write standard output: " + system_reason(error);
+}
+
+std::string system_reason(int error) {
+    return std::strerror(error);
+}
+
+std::string quoted_for_the_terminal(std::string_view bytes) {
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace zuzidez

@@ -1,0 +1,47 @@
+// Every text the program says when something goes wrong, in one place: the failures of
+// KOVA.CFG, of the input and the output, and the notices of a dialogue.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zuzidez {
+
+// How writing KOVA.CFG went wrong, as the call that met it gives it back.
+struct Failure {
+    enum class What {
+        cannot_open,         // KOVA.CFG could not be opened, or no new file made beside it
+        cannot_keep_backup,  // the old KOVA.CFG could not be kept as KOVA.BAK
+        shared_file,         // KOVA.CFG belongs to another user in a shared directory
+        shared_backup,       // so does KOVA.BAK
+        write_failed,        // a write, a lock or a rename failed; see undo_error
+        not_on_disk,         // KOVA.CFG holds the dialogue's entries, the sync failed
+        sync_at_exit,        // bringing a script's blocks to disk failed at its end
+    };
+    What what = What::write_failed;
+    int error = 0;
+    // Why a failed write into KOVA.CFG could not be taken back; 0 when the file is as
+    // it was before the dialogue.
+    int undo_error = 0;
+};
+
+std::string message_of(const Failure& failure);
+
+inline constexpr std::string_view kNewFileUnfinished =
+    "the new-file dialogue did not finish; KOVA.CFG is as it was";
+inline constexpr std::string_view kConferenceUnfinished =
+    "the add-conference dialogue did not finish; KOVA.CFG is as it was";
+inline constexpr std::string_view kSentDialoguesNotRun = "the dialogues sent after it were not run";
+inline constexpr std::string_view kWaitingNotice =
+    "Waiting for KOVA.CFG: another program is writing it (Ctrl-C stops the wait)";
+
+std::string input_failure(int error);
+std::string output_failure(int error);
+
+std::string system_reason(int error);
+// Bytes as a message shows them, a file's name or its contents alike: printable ASCII
+// as it is, every other byte as \xHH, so nothing reaches the operator's terminal as a
+// control sequence. KOVA.CFG stays KOVA.CFG.
+std::string quoted_for_the_terminal(std::string_view bytes);
+
+}  // namespace zuzidez

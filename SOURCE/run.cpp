@@ -1,0 +1,35 @@
+#include "run.hpp"
+
+#include "messages.hpp"
+
+namespace zuzidez {
+namespace {
+
+constexpr int kMessageRow = 22;
+
+}  // namespace
+
+Run::Run(console::Console console_of_run, std::FILE* errors)
+    : console(std::move(console_of_run)), reports(console, errors) {
+    console.set_before_waiting([this] { return before_waiting(); });
+}
+
+bool Run::before_waiting() {
+    if (!dialogue_file_) {
+        held_file.let_others_write();
+        return true;
+    }
+    // The question is shown before the answer before it goes to the file: the operator
+    // reads it meanwhile.
+    console.show_before_waiting();
+    return !dialogue_file_->flush();
+}
+
+void Run::show_waiting_notice() {
+    if (!console.painting()) return;
+    console.gotoxy(1, kMessageRow);
+    console.cputs(kWaitingNotice);
+    console.show();
+}
+
+}  // namespace zuzidez

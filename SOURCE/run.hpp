@@ -1,0 +1,41 @@
+// What one run of the program owns, made where it starts and handed to the menu and the
+// dialogues: the console it runs on, the failures it has to report, and the file a
+// script's dialogues keep between them.
+#pragma once
+
+#include <cstdio>
+
+#include "config_file.hpp"
+#include "console/console.hpp"
+#include "reports.hpp"
+
+namespace zuzidez {
+
+class Run {
+  public:
+    explicit Run(console::Console console, std::FILE* errors = stderr);
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // While a dialogue writes `file`, each wait for input sends it first what was
+    // written, so nothing typed is lost meanwhile; between dialogues (nullptr) a wait
+    // lets other programs write KOVA.CFG.
+    void writing(ConfigFile* file) { dialogue_file_ = file; }
+    // Shown while another program writes KOVA.CFG and the dialogue waits for it.
+    void show_waiting_notice();
+
+    console::Console console;
+    Reports reports;
+    HeldFile held_file;
+    // Set when a script's dialogue failed: its later dialogues were written for the file
+    // this one was to leave, so those it has sent already are not run.
+    bool skipping_sent_dialogues = false;
+    bool skip_reported = false;  // once: a batch may have sent thousands
+
+  private:
+    bool before_waiting();
+
+    ConfigFile* dialogue_file_ = nullptr;
+};
+
+}  // namespace zuzidez
