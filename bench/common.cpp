@@ -1,10 +1,15 @@
 #include "common.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -116,6 +121,75 @@ void exec_or_exit(const std::vector<std::string>& argv) {
     args.push_back(nullptr);
     execvp(args[0], args.data());
     _exit(127);
+}
+
+namespace {
+
+// Why not wait4's ru_maxrss: the kernel keeps, for a process that called exec, the larger
+// of the peak of the image it was forked as and the peak of the program, so the pages of
+// whatever forked it (this harness, or GNU time) are counted as the program's. VmHWM is
+// the peak of the address space exec made, the program's own alone; it is read at the
+// stop ptrace makes as the program exits, when that address space is still there and
+// nothing more of the program runs. Nothing else is traced, so the run is not slowed.
+// Its text pages count too, and a page fault maps all of the pages around it that are in
+// the page cache: the program's file is read first, so the figure does not depend on how
+// much of it happened to be cached.
+long vm_hwm_kib(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    }
+    return -1;
+}
+
+bool is_exit_stop(int status) {
+    return WIFSTOPPED(status) && status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8));
+}
+
+[[noreturn]] void exec_traced(const std::vector<std::string>& argv, const std::string& input,
+                              const std::string& directory) {
+    setsid();
+    const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
+    const int out = open("/dev/null", O_WRONLY);
+    if (in < 0 || out < 0 || chdir(directory.c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    exec_or_exit(argv);
+}
+
+}  // namespace
+
+OwnPeak own_peak_memory(const std::vector<std::string>& argv, const std::string& input,
+                        const std::string& directory) {
+    OwnPeak peak;
+    read_file(argv.front());
+    const pid_t pid = fork();
+    if (pid == 0) exec_traced(argv, input, directory);
+    int status = 0;
+    // The first stop is the one after exec, in the program.
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status) ||
+        ptrace(PTRACE_SETOPTIONS, pid, nullptr, PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL) != 0) {
+        broken("the program could not be started under ptrace: " + argv.front());
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return peak;
+    }
+    int pass_on = 0;
+    for (;;) {
+        ptrace(PTRACE_CONT, pid, nullptr, pass_on);
+        if (waitpid(pid, &status, 0) != pid || WIFEXITED(status) || WIFSIGNALED(status)) break;
+        pass_on = 0;
+        if (is_exit_stop(status)) {
+            const long kib = vm_hwm_kib(pid);
+            if (kib > 0) peak.mib = static_cast<double>(kib) / 1024;
+        } else {
+            pass_on = WSTOPSIG(status);  // the program's own signal, delivered as it came
+        }
+    }
+    if (WIFEXITED(status)) peak.status = WEXITSTATUS(status);
+    if (peak.mib < 0) broken("no VmHWM at the exit of " + argv.front());
+    return peak;
 }
 
 }  // namespace bench

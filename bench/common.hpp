@@ -27,6 +27,17 @@ std::string temporary_directory();
 // In a child just forked: runs `argv` (searched for in PATH), or exits with status 127.
 [[noreturn]] void exec_or_exit(const std::vector<std::string>& argv);
 
+struct OwnPeak {
+    double mib = -1;  // -1: not measured
+    int status = -1;  // the exit status, or -1 when it did not exit
+};
+
+// Runs `argv` in `directory` in a session of its own, standard input from `input` (or
+// /dev/null), standard output thrown away: the peak resident memory of the program
+// itself, nothing of the process that started it.
+OwnPeak own_peak_memory(const std::vector<std::string>& argv, const std::string& input,
+                        const std::string& directory);
+
 // Whether a figure can fail the run. A count (bytes sent, system calls, pages of memory,
 // instructions) comes out the same on a slow machine and a fast one, so one over its
 // limit is the program's doing. A timing moves with the machine's speed and load (CI

@@ -218,14 +218,11 @@ double timed_run(const std::vector<std::string>& argv, int& status) {
     return ms;
 }
 
-// GNU time's %M of `--check file`, in MiB; a non-zero exit puts a line before it.
+// The program's own peak memory through `--check file`, in MiB.
 double check_peak_mib(const std::string& file, const std::string& directory) {
-    const std::string peak_file = directory + "/.check-peak";
-    const std::string command = "/usr/bin/time -f %M -o '" + peak_file + "' '" + g_program +
-                                "' --check '" + file + "' > /dev/null 2>&1";
-    if (std::system(command.c_str()) == -1) broken("could not run " + command);
-    const std::string peak = read_file(peak_file);
-    return std::atof(peak.substr(peak.rfind('\n', peak.size() - 2) + 1).c_str()) / 1024;
+    const OwnPeak peak = own_peak_memory({g_program, "--check", file}, {}, directory);
+    if (peak.status < 0) broken("--check did not exit on " + file);
+    return peak.mib;
 }
 
 // KOVA.CFG as the program writes it from `input` (menu choices and answers) in
@@ -342,7 +339,7 @@ void measure_check(const std::string& dir, int repeats, std::vector<Figure>& fig
                                      std::pair{"100 MB of repeated conferences", blocks}}) {
         figures.push_back({std::string("peak memory of --check on the ") + name,
                            check_peak_mib(file, work), 2, "MiB",
-                           "GNU time %M (with time's own pages); the limit is the program's "
+                           "the program's own VmHWM at its exit; the limit is the program's "
                            "1.5 MiB and the 0.5 MiB table of the 65,536 conference numbers, "
                            "filled by the second file",
                            FigureKind::count});
@@ -486,14 +483,10 @@ int main(int argc, char** argv) {
     figures.push_back({"start-up without a terminal, input \"3\"", median(start), std::nullopt,
                        "ms", "wall time, fork to exit, median of " + std::to_string(repeats),
                        FigureKind::timing});
-    const std::string peak_file = dir + "/.peak";
-    timed_shell("printf '3\\n' | setsid /usr/bin/time -f %M -o '" + peak_file + "' " + q +
-                " > /dev/null");
-    const double peak = std::atof(read_file(peak_file).c_str()) / 1024;
-    if (peak <= 0) broken("no peak memory");
-    figures.push_back({"peak memory without a terminal, input \"3\"", peak, 1.5, "MiB",
-                       "GNU time %M (an upper bound: it counts time's own pages before the exec)",
-                       FigureKind::count});
+    const OwnPeak peak = own_peak_memory({g_program}, three, work);
+    if (peak.status != 0) broken("input \"3\" failed under ptrace");
+    figures.push_back({"peak memory without a terminal, input \"3\"", peak.mib, 1.5, "MiB",
+                       "the program's own VmHWM at its exit", FigureKind::count});
 
     measure_update_instructions(figures, dir);
     measure_check(dir, repeats, figures);
