@@ -1,12 +1,14 @@
 #include "unattended.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -15,7 +17,6 @@ constexpr std::uintmax_t kBlockBytes = 78;  // one conference block, CR LF line 
 
 struct Run {
     double ms = 0;
-    double peak_mib = 0;
     bool ok = false;
 };
 
@@ -41,10 +42,8 @@ Run run_unattended(const std::vector<std::string>& argv, const std::string& inpu
         _exit(127);
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     run.ms = milliseconds_since(start);
-    run.peak_mib = static_cast<double>(usage.ru_maxrss) / 1024;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
 }
@@ -55,6 +54,20 @@ std::string conference_input(long count) {
     for (long n = 0; n < count; ++n)
         input += "2\n1\n12\nN\nA\n1\n";
     return input + "3\n";
+}
+
+bool same_bytes(const std::string& a, const std::string& b) {
+    std::ifstream one(a, std::ios::binary);
+    std::ifstream other(b, std::ios::binary);
+    std::vector<char> these(1 << 16), those(1 << 16);
+    while (one && other) {
+        one.read(these.data(), static_cast<std::streamsize>(these.size()));
+        other.read(those.data(), static_cast<std::streamsize>(those.size()));
+        if (one.gcount() != other.gcount() ||
+            !std::equal(these.begin(), these.begin() + one.gcount(), those.begin()))
+            return false;
+    }
+    return one.eof() && other.eof();
 }
 
 std::string size_name(long count) {
@@ -77,7 +90,7 @@ void measure_batches(const std::string& program, const std::string& plain_loop, 
         write_file(input, conference_input(count));
         const int repeats = count >= 1000000 ? (quick ? 1 : 5) : (quick ? 3 : 15);
         std::vector<double> batch, loop, ratios;
-        double peak = 0;
+        bool same = true;
         for (int r = 0; r < repeats; ++r) {
             std::filesystem::remove(config);
             const Run run = run_unattended({program}, input, work);
@@ -86,32 +99,39 @@ void measure_batches(const std::string& program, const std::string& plain_loop, 
                 kBlockBytes * static_cast<std::uintmax_t>(count))
                 broken("the batch of " + size_name(count) + " wrote the wrong number of bytes");
             batch.push_back(run.ms);
-            peak = std::max(peak, run.peak_mib);
-            std::filesystem::remove(config);
             std::filesystem::remove(plain);
             const Run plain_run =
                 run_unattended({plain_loop, std::to_string(count), "PLAIN.CFG"}, {}, work);
             if (!plain_run.ok) broken("the plain loop failed");
+            // Else the loop is timed at other work than the program's.
+            same = same && same_bytes(config, plain);
             loop.push_back(plain_run.ms);
             // Each pair runs under the same load from the machine's other work.
             ratios.push_back(run.ms / plain_run.ms);
+            std::filesystem::remove(config);
             std::filesystem::remove(plain);
         }
-        peaks.push_back(peak);
-        char how[400];
+        if (!same) broken("the plain loop's file differs from the batch of " + size_name(count));
+        const OwnPeak peak = own_peak_memory({program}, input, work);
+        if (peak.status != 0) broken("the batch of " + size_name(count) + " failed under ptrace");
+        std::filesystem::remove(config);
+        peaks.push_back(peak.mib);
+        char how[500];
         std::snprintf(how, sizeof how,
                       "fork to exit, median of %d pairs run one after the other: %.1f ms "
-                      "beside %.1f ms (medians) for a C program's loop of open, write, close "
-                      "with one sync at the end, as the program's; peak memory %.2f MiB",
-                      repeats, median(batch), median(loop), peak);
+                      "beside %.1f ms (medians) for a C loop making only the calls a batch "
+                      "needs (one open and lock; per block a stat of the name and one write; "
+                      "one fsync of the file and of its new name's directory), the same bytes; "
+                      "peak memory %.2f MiB",
+                      repeats, median(batch), median(loop), peak.mib);
         figures.push_back({size_name(count) + " add dialogues unattended / the plain loop",
-                           median(ratios), 1.15, "ratio", how, FigureKind::timing});
+                           median(ratios), 1.10, "ratio", how, FigureKind::timing});
         std::filesystem::remove(input);
     }
     figures.push_back({"peak memory, 1M dialogues / 1k dialogues", peaks.back() / peaks.front(),
                        1.05, "ratio",
-                       "wait4's ru_maxrss of the runs above: memory stays flat however long the "
-                       "batch",
+                       "the program's own VmHWM at its exit, one run of each batch: memory stays "
+                       "flat however long the batch",
                        FigureKind::count});
     std::filesystem::remove_all(dir);
 }
