@@ -260,7 +260,12 @@ void remove_leftovers_in(const std::string& directory, const std::string& base) 
 }  // namespace
 
 ConfigFile::ConfigFile(Mode mode, HeldFile& held, std::function<void()> waiting)
-    : held_file_(held), waiting_(std::move(waiting)), appends_(mode == Mode::append) {}
+    : held_file_(held),
+      waiting_(std::move(waiting)),
+      appends_(mode == Mode::append),
+      held_(held.unsent_) {
+    held_.clear();
+}
 
 std::optional<Failure> ConfigFile::open() {
     const bool opened = appends_ ? open_for_appending() : open_for_replacing();

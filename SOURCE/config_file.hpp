@@ -48,6 +48,9 @@ class HeldFile {
     ino_t inode_ = 0;
     bool locked_ = false;
     int error_ = 0;  // from a file synced earlier, when another took its name meanwhile
+    // What a dialogue writes, held until it goes to the file: one buffer for the run, so
+    // a batch of dialogues allocates none of its own.
+    std::string unsent_;
 };
 
 class ConfigFile {
@@ -139,7 +142,7 @@ class ConfigFile {
     struct stat backup_of_ {};  // the old file as KOVA.BAK was made ready from it
     int backup_fd_ = -1;        // a copy of the old bytes, or -1 for a second name of the file
     std::string backup_path_;   // where KOVA.BAK is made ready; empty when none is made
-    std::string held_;
+    std::string& held_;         // the run's buffer, empty between dialogues
 };
 
 // Removes what killed runs left beside KOVA.CFG and KOVA.BAK: the program's own files

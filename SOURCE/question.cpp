@@ -72,8 +72,8 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
             run.console.cprintf(q.prompt);
             run.console.cprintf(q.prompt_continued);
         }
-        std::string line;
-        const bool read = read_line(run, line);
+        // Into the field itself, whose room the last run of this dialogue left.
+        const bool read = read_line(run, *q.answer);
         // The wait for the line sent the file what came before it.
         if (file.failed()) asked.written = false;
         if (!read) {
@@ -81,10 +81,9 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
             asked.input_ended = !asked.input_failed && asked.written;
             return;
         }
+        *q.answer += '\n';
         if (!asked.written) continue;
         file.write(entries[k].key);
-        *q.answer = std::move(line);
-        *q.answer += '\n';
         file.write(*q.answer);
     }
 }
