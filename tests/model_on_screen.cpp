@@ -57,8 +57,13 @@ std::string difference(const VtermScreen& vt, const console::Screen& screen,
                        console::Colours colours, int columns, int rows, int top) {
     for (int row = 0; row < rows && top + row < console::kRows; ++row) {
         for (int column = 0; column < columns && column < console::kColumns; ++column) {
-            const std::string d =
-                cell_difference(vt.cell(column, row), screen.cell(column, top + row), colours);
+            console::Cell want = screen.cell(column, top + row);
+            // A wide glyph the terminal's right edge cuts in half cannot be shown: its
+            // first half is a blank there.
+            if (column + 1 == columns && column + 1 < console::kColumns &&
+                screen.cell(column + 1, top + row).glyph == console::kWideTail)
+                want = console::Cell{U' ', 0, want.attribute};
+            const std::string d = cell_difference(vt.cell(column, row), want, colours);
             if (!d.empty()) return d + where(column, top + row);
         }
     }
