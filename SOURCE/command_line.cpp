@@ -114,7 +114,7 @@ const Option* option_lettered(char short_name) {
 
 // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) of "text" + std::string.
 // An argument is often a file's name, and may carry escape sequences as one can.
-std::string quoted(std::string_view text) {
+std::string in_single_quotes(std::string_view text) {
     std::string out(1, '\'');
     out += quoted_for_the_terminal(text);
     out += '\'';
@@ -124,7 +124,7 @@ std::string quoted(std::string_view text) {
 std::string naming(std::string_view what, std::string_view argument) {
     std::string out(what);
     out += ' ';
-    out += quoted(argument);
+    out += in_single_quotes(argument);
     return out;
 }
 
