@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <vector>
 
 namespace bench {
@@ -75,6 +77,47 @@ std::string size_name(long count) {
                             : std::to_string(count / 1000) + "k";
 }
 
+// Instructions callgrind counts in the whole run of `program` in `directory`, its input
+// `input`; -1 when callgrind did not run or gave no total.
+double instructions_of_run(const std::string& program, const std::string& input,
+                           const std::string& directory) {
+    const std::string out = directory + "/callgrind.out";
+    const std::string command = "cd '" + directory + "' && setsid valgrind --tool=callgrind " +
+                                "--callgrind-out-file='" + out + "' '" + program + "' < '" + input +
+                                "' > /dev/null 2>&1";
+    if (std::system(command.c_str()) != 0) return -1;
+    std::smatch totals;
+    const std::string counted = read_file(out);
+    std::filesystem::remove(out);
+    if (!std::regex_search(counted, totals, std::regex("\\ntotals: (\\d+)"))) return -1;
+    return std::stod(totals[1]);
+}
+
+// The user-space work of one add dialogue in a batch: a batch's instructions less those of
+// a run that only starts and ends, shared among its dialogues.
+void measure_batch_instructions(const std::string& program, const std::string& dir,
+                                std::vector<Figure>& figures) {
+    const long count = 10000;
+    const std::string work = dir + "/callgrind";
+    std::filesystem::create_directory(work);
+    const std::string batch = dir + "/batch-input";
+    const std::string three = dir + "/three";
+    write_file(batch, conference_input(count));
+    write_file(three, conference_input(0));
+    const double whole = instructions_of_run(program, batch, work);
+    std::filesystem::remove(work + "/KOVA.CFG");
+    const double bare = instructions_of_run(program, three, work);
+    if (whole < 0 || bare < 0) {
+        broken("callgrind did not run the batch");
+        return;
+    }
+    figures.push_back(
+        {"instructions per add dialogue in a batch", (whole - bare) / count, std::nullopt, "Ir",
+         "callgrind, the whole run of " + size_name(count) +
+             " dialogues less one of input \"3\", divided by " + std::to_string(count),
+         FigureKind::count});
+}
+
 }  // namespace
 
 void measure_batches(const std::string& program, const std::string& plain_loop, bool quick,
@@ -118,7 +161,7 @@ void measure_batches(const std::string& program, const std::string& plain_loop, 
         peaks.push_back(peak.mib);
         char how[500];
         std::snprintf(how, sizeof how,
-                      "fork to exit, median of %d pairs run one after the other: %.1f ms "
+                      "fork to exit, median of %d pair(s) run one after the other: %.1f ms "
                       "beside %.1f ms (medians) for a C loop making only the calls a batch "
                       "needs (one open and lock; per block a stat of the name and one write; "
                       "one fsync of the file and of its new name's directory), the same bytes; "
@@ -133,6 +176,7 @@ void measure_batches(const std::string& program, const std::string& plain_loop, 
                        "the program's own VmHWM at its exit, one run of each batch: memory stays "
                        "flat however long the batch",
                        FigureKind::count});
+    measure_batch_instructions(program, dir, figures);
     std::filesystem::remove_all(dir);
 }
 
