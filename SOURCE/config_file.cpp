@@ -481,6 +481,13 @@ void ConfigFile::write(std::string_view text) {
     held_.append(text);
 }
 
+// A line holds no LF but its last: only that one becomes CR LF, and nothing is searched.
+void ConfigFile::write_entry(std::string_view key, std::string_view line) {
+    held_.append(key);
+    held_.append(line.substr(0, line.size() - 1));
+    held_.append("\r\n");
+}
+
 std::optional<Failure> ConfigFile::flush() {
     if (state_ != State::open || error_ != 0) return failure();
     if (way_ == Way::held) {

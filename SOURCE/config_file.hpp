@@ -79,6 +79,8 @@ class ConfigFile {
 
     // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);
+    // One entry: its key text and an answer field, a line ended by its LF.
+    void write_entry(std::string_view key, std::string_view line);
     // A new file beside KOVA.CFG gets what is written as it is typed; a block or a file
     // written in place is held until commit.
     std::optional<Failure> flush();

@@ -83,8 +83,7 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
         }
         *q.answer += '\n';
         if (!asked.written) continue;
-        file.write(entries[k].key);
-        file.write(*q.answer);
+        file.write_entry(entries[k].key, *q.answer);
     }
 }
 
