@@ -10,13 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <vector>
 
 #include "config_layout.hpp"
+#include "config_lines.hpp"
 #include "messages.hpp"
 
 namespace zuzidez {
@@ -27,6 +27,8 @@ using layout::Unique;
 
 // A QWK packet carries a conference number in 16 bits.
 constexpr std::uint32_t kConferenceNumbers = 65536;
+static_assert(kConferenceNumbers <= kRestValueCeiling,
+              "a conference number past a line's kept bytes must be told from larger ones");
 
 enum class Role { first_header, second_header, entry };
 
@@ -91,23 +93,6 @@ const Layout& file_layout() {
     static const Layout built = build_layout();
     return built;
 }
-
-enum class Ending { cr_lf, lf, cr, none };
-
-// Enough of a line for its key text and for what a finding quotes; of the rest only
-// what the checks need is kept, so a line of any length costs the same memory.
-constexpr std::size_t kKeptBytes = 256;
-
-struct Line {
-    std::uint64_t number = 0;
-    std::string kept;              // the text's first kKeptBytes bytes; a byte 26 is no text
-    std::uint64_t length = 0;      // of the whole text
-    bool rest_is_digits = true;    // the bytes past `kept`
-    std::uint32_t rest_value = 0;  // their value, held at kConferenceNumbers
-    std::optional<unsigned char> control;  // the first byte below 0x20 in the text
-    int marks = 0;  // bytes 26 on the line, not counting one that ends the file
-    Ending ending = Ending::none;
-};
 
 // ---- How findings say things
 
@@ -290,7 +275,7 @@ constexpr std::size_t kFindingBytes = 1024;
 
 // ---- The checks, one line after another
 
-class Checker {
+class Checker final : public LineSink {
   public:
     Checker(std::string_view name, std::FILE* out)
         : name_(quoted_for_the_terminal(name)), out_(out) {
@@ -299,7 +284,7 @@ class Checker {
     }
 
     // A line with its line end, or the last one without.
-    void take(const Line& line) {
+    void take(const Line& line) override {
         if (pending_empty_) resolve_pending_empty(&line);
         if (line.length == 0) {
             // Whether it opens a conference block the next line tells.
@@ -315,13 +300,13 @@ class Checker {
     }
 
     // Bytes 26 after the last line end, with no text.
-    void take_marks(const Line& line) {
+    void take_marks(const Line& line) override {
         if (pending_empty_) resolve_pending_empty(nullptr);
         entry_ = {};
         report_marks(line.number, line.marks);
     }
 
-    void finish(std::uint64_t last_line) {
+    void finish(std::uint64_t last_line) override {
         if (pending_empty_) resolve_pending_empty(nullptr);
         close_section(last_line, {"at the end of the file", std::nullopt});
         std::string summary(name_);
@@ -610,131 +595,6 @@ class Checker {
     std::array<std::uint64_t, 26> tag_lines_{};  // by letter: the line of its TAG
 };
 
-// ---- Bytes to lines
-
-// The first byte below 0x20 from `p`, or `end`, looked for a word at a time while none
-// is there.
-const char* find_control(const char* p, const char* end) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101;
-    constexpr std::uint64_t kHighBits = 0x8080808080808080;
-    const auto has_control = [](const char* at) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, sizeof word);
-        return ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
-    };
-    // Long answers are passed over 32 bytes at a time, short lines 8.
-    while (end - p >= 32 &&
-           !(has_control(p) || has_control(p + 8) || has_control(p + 16) || has_control(p + 24)))
-        p += 32;
-    while (end - p >= 8 && !has_control(p))
-        p += 8;
-    while (p < end && static_cast<unsigned char>(*p) >= 0x20)
-        ++p;
-    return p;
-}
-
-// Cuts the bytes into lines at CR LF, a lone LF or a lone CR, as they come in blocks.
-class LineSplitter {
-  public:
-    explicit LineSplitter(Checker& checker) : checker_(checker) { line_.kept.reserve(kKeptBytes); }
-
-    void take(std::string_view block) {
-        if (block.empty()) return;
-        const char* p = block.data();
-        const char* const end = p + block.size();
-        if (after_cr_) {
-            after_cr_ = false;
-            if (*p == '\n') ++p;
-            end_line(p == block.data() ? Ending::cr : Ending::cr_lf);
-        }
-        while (p < end) {
-            const char* const control = find_control(p, end);
-            add_text(p, control);
-            if (control == end) break;
-            p = take_control(control, end);
-        }
-        last_byte_is_mark_ = block.back() == '\x1a';
-    }
-
-    void finish() {
-        if (after_cr_) {
-            end_line(Ending::cr);
-        } else if (line_.length > 0 || line_.marks > 0) {
-            // The file's last byte, when it is 26, is the one place a DOS mark may stand.
-            if (last_byte_is_mark_) --line_.marks;
-            line_.ending = Ending::none;
-            line_.number = ++lines_;
-            // Marks alone make no line, but the file ends there.
-            if (line_.length > 0) {
-                checker_.take(line_);
-            } else {
-                checker_.take_marks(line_);
-            }
-        }
-        checker_.finish(lines_);
-    }
-
-  private:
-    // Returns where the bytes after the control byte at `at` begin.
-    const char* take_control(const char* at, const char* end) {
-        switch (*at) {
-            case '\n':
-                end_line(Ending::lf);
-                return at + 1;
-            case '\r':
-                if (at + 1 == end) {
-                    after_cr_ = true;  // the next block says whether LF follows
-                    return end;
-                }
-                end_line(at[1] == '\n' ? Ending::cr_lf : Ending::cr);
-                return at[1] == '\n' ? at + 2 : at + 1;
-            case '\x1a':
-                ++line_.marks;
-                return at + 1;
-            default:
-                if (!line_.control) line_.control = static_cast<unsigned char>(*at);
-                add_text(at, at + 1);
-                return at + 1;
-        }
-    }
-
-    void add_text(const char* from, const char* to) {
-        line_.length += static_cast<std::uint64_t>(to - from);
-        const std::size_t room = kKeptBytes - line_.kept.size();
-        const std::size_t kept = std::min(room, static_cast<std::size_t>(to - from));
-        line_.kept.append(from, kept);
-        for (const char* p = from + kept; p < to && line_.rest_is_digits; ++p) {
-            if (!is_digit(*p)) {
-                line_.rest_is_digits = false;
-                break;
-            }
-            line_.rest_value = std::min(
-                kConferenceNumbers, line_.rest_value * 10 + static_cast<std::uint32_t>(*p - '0'));
-        }
-    }
-
-    void end_line(Ending ending) {
-        line_.ending = ending;
-        line_.number = ++lines_;
-        checker_.take(line_);
-        line_.kept.clear();
-        line_.length = 0;
-        line_.rest_is_digits = true;
-        line_.rest_value = 0;
-        line_.control.reset();
-        line_.marks = 0;
-    }
-
-    Checker& checker_;
-    Line line_;
-    std::uint64_t lines_ = 0;
-    bool after_cr_ = false;
-    bool last_byte_is_mark_ = false;
-};
-
-// Larger blocks made the kernel's copy into them slower on the machine measured.
-constexpr std::size_t kBlockBytes = 64 * 1024;
-
 int write_failed(std::FILE* errors, int error) {
     std::fprintf(errors, "zuzidez: write error: %s\n",
                  system_reason(error != 0 ? error : EIO).c_str());
@@ -751,21 +611,15 @@ void report_unreadable(std::FILE* errors, std::string_view name, int error) {
 
 int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, std::FILE* errors) {
     Checker checker(name, out);
-    LineSplitter lines(checker);
-    std::vector<char> block(kBlockBytes);
-    for (;;) {
-        const long n = read(block.data(), block.size());
-        if (n < 0) {
-            const int error = errno;
-            std::fflush(out);
-            report_unreadable(errors, name, error);
-            return 2;
-        }
-        if (n == 0) break;
-        errno = 0;
-        lines.take(std::string_view(block.data(), static_cast<std::size_t>(n)));
+    LineReader lines(read, checker);
+    while (lines.next_block()) {
         checker.print();  // what this block showed, before the next is waited for
         if (std::ferror(out)) return write_failed(errors, errno);
+    }
+    if (const std::optional<int> error = lines.read_error()) {
+        std::fflush(out);  // the findings so far, before the reason they stop
+        report_unreadable(errors, name, *error);
+        return 2;
     }
     errno = 0;
     lines.finish();

@@ -3,17 +3,13 @@
 // nothing, and its memory does not grow with the file.
 #pragma once
 
-#include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 
-namespace zuzidez {
+#include "config_lines.hpp"  // ReadBlock
 
-// Fills `buffer` with up to `size` bytes and gives their count: 0 at the end, -1 with
-// errno set when the bytes cannot be read.
-using ReadBlock = std::function<long(char* buffer, std::size_t size)>;
+namespace zuzidez {
 
 // Checks the bytes `read` delivers, calling them `name` in what it prints: one line per
 // finding ("NAME:LINE: message") and a summary line to `out`; a failure to read or to

@@ -1,0 +1,152 @@
+#include "config_lines.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace zuzidez {
+namespace {
+
+// Larger blocks made the kernel's copy into them slower on the machine measured.
+constexpr std::size_t kBlockBytes = 64 * 1024;
+
+// The first byte below 0x20 from `p`, or `end`, looked for a word at a time while none
+// is there.
+const char* find_control(const char* p, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    const auto has_control = [](const char* at) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, sizeof word);
+        return ((word - kOnes * 0x20) & ~word & kHighBits) != 0;
+    };
+    // Long answers are passed over 32 bytes at a time, short lines 8.
+    while (end - p >= 32 &&
+           !(has_control(p) || has_control(p + 8) || has_control(p + 16) || has_control(p + 24)))
+        p += 32;
+    while (end - p >= 8 && !has_control(p))
+        p += 8;
+    while (p < end && static_cast<unsigned char>(*p) >= 0x20)
+        ++p;
+    return p;
+}
+
+}  // namespace
+
+// ---- Bytes to lines
+
+LineSplitter::LineSplitter(LineSink& sink) : sink_(sink) {
+    line_.kept.reserve(kKeptBytes);
+}
+
+void LineSplitter::take(std::string_view block) {
+    if (block.empty()) return;
+    const char* p = block.data();
+    const char* const end = p + block.size();
+    if (after_cr_) {
+        after_cr_ = false;
+        if (*p == '\n') ++p;
+        end_line(p == block.data() ? Ending::cr : Ending::cr_lf);
+    }
+    while (p < end) {
+        const char* const control = find_control(p, end);
+        add_text(p, control);
+        if (control == end) break;
+        p = take_control(control, end);
+    }
+    last_byte_is_mark_ = block.back() == '\x1a';
+}
+
+void LineSplitter::finish() {
+    if (after_cr_) {
+        end_line(Ending::cr);
+    } else if (line_.length > 0 || line_.marks > 0) {
+        // The file's last byte, when it is 26, is the one place a DOS mark may stand.
+        if (last_byte_is_mark_) --line_.marks;
+        line_.ending = Ending::none;
+        line_.number = ++lines_;
+        // Marks alone make no line, but the file ends there.
+        if (line_.length > 0) {
+            sink_.take(line_);
+        } else {
+            sink_.take_marks(line_);
+        }
+    }
+    sink_.finish(lines_);
+}
+
+// Returns where the bytes after the control byte at `at` begin.
+const char* LineSplitter::take_control(const char* at, const char* end) {
+    switch (*at) {
+        case '\n':
+            end_line(Ending::lf);
+            return at + 1;
+        case '\r':
+            if (at + 1 == end) {
+                after_cr_ = true;  // the next block says whether LF follows
+                return end;
+            }
+            end_line(at[1] == '\n' ? Ending::cr_lf : Ending::cr);
+            return at[1] == '\n' ? at + 2 : at + 1;
+        case '\x1a':
+            ++line_.marks;
+            return at + 1;
+        default:
+            if (!line_.control) line_.control = static_cast<unsigned char>(*at);
+            add_text(at, at + 1);
+            return at + 1;
+    }
+}
+
+void LineSplitter::add_text(const char* from, const char* to) {
+    line_.length += static_cast<std::uint64_t>(to - from);
+    const std::size_t room = kKeptBytes - line_.kept.size();
+    const std::size_t kept = std::min(room, static_cast<std::size_t>(to - from));
+    line_.kept.append(from, kept);
+    add_rest_digits(from + kept, to);
+}
+
+// Past the kept bytes a number is all a judgement still needs of a line.
+void LineSplitter::add_rest_digits(const char* from, const char* to) {
+    for (const char* p = from; p < to && line_.rest_is_digits; ++p) {
+        if (*p < '0' || *p > '9') {
+            line_.rest_is_digits = false;
+            break;
+        }
+        line_.rest_value = std::min(kRestValueCeiling,
+                                    line_.rest_value * 10 + static_cast<std::uint32_t>(*p - '0'));
+    }
+}
+
+void LineSplitter::end_line(Ending ending) {
+    line_.ending = ending;
+    line_.number = ++lines_;
+    sink_.take(line_);
+    line_.kept.clear();
+    line_.length = 0;
+    line_.rest_is_digits = true;
+    line_.rest_value = 0;
+    line_.control.reset();
+    line_.marks = 0;
+}
+
+// ---- Blocks to bytes
+
+LineReader::LineReader(const ReadBlock& read, LineSink& sink)
+    : read_(read), lines_(sink), block_(kBlockBytes) {}
+
+bool LineReader::next_block() {
+    const long n = read_(block_.data(), block_.size());
+    if (n < 0) {
+        read_error_ = errno;
+        return false;
+    }
+    if (n == 0) return false;
+    // What the lines meet on their way, a failed write of findings, is then told by its
+    // own errno, not one the read left behind.
+    errno = 0;
+    lines_.take(std::string_view(block_.data(), static_cast<std::size_t>(n)));
+    return true;
+}
+
+}  // namespace zuzidez
