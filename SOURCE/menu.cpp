@@ -23,7 +23,7 @@ using console::colour::kYellow;
 
 struct MenuLine {
     int colour;
-    const char* text;
+    std::string_view text;
 };
 
 constexpr std::array<MenuLine, 3> kMenuLines = {{
@@ -33,13 +33,13 @@ constexpr std::array<MenuLine, 3> kMenuLines = {{
 }};
 
 // Code page 437 box drawing: corners 0xDA 0xBF 0xC0 0xD9, rules 0xC4 and 0xB3.
-constexpr const char* kBoxTop =
+constexpr std::string_view kBoxTop =
     "\xDA\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xBF\r\n";
-constexpr const char* kBoxBottom =
+constexpr std::string_view kBoxBottom =
     "\xC0\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4"
     "\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xD9\r\n";
-constexpr const char* kBoxSide = "\xB3";
+constexpr std::string_view kBoxSide = "\xB3";
 
 void draw_title(console::Console& console) {
     console.textcolor(kWhite);
