@@ -1,6 +1,7 @@
 #include "screen.hpp"
 
 #include <algorithm>
+#include <random>
 
 #include "cp437.hpp"
 
@@ -34,14 +35,31 @@ void CellGrid::scroll_up(std::uint8_t blank_attribute) {
 
 namespace {
 
-// One count for every screen, so a stamp names one state of a row wherever it is copied.
-// The console has one thread.
-std::uint64_t g_last_stamp = 0;
+std::uint64_t random_start() {
+    std::random_device random;
+    return (std::uint64_t{random()} << 32) ^ random();
+}
 
 }  // namespace
 
+Screen::Screen() : next_stamp_(random_start()) {}
+
+Screen::Screen(const Screen& other)
+    : grid_(other.grid_),
+      attribute_(other.attribute_),
+      stamps_(other.stamps_),
+      next_stamp_(random_start()) {}
+
+Screen& Screen::operator=(const Screen& other) {
+    grid_ = other.grid_;
+    attribute_ = other.attribute_;
+    stamps_ = other.stamps_;
+    next_stamp_ = random_start();
+    return *this;
+}
+
 void Screen::touch(int row) {
-    stamps_[static_cast<std::size_t>(row)] = ++g_last_stamp;
+    stamps_[static_cast<std::size_t>(row)] = ++next_stamp_;
 }
 
 void Screen::touch_all() {

@@ -83,6 +83,12 @@ class CellGrid {
 
 class Screen {
   public:
+    Screen();
+    // A copy holds the same rows under the same stamps; what either writes afterwards is
+    // stamped anew, so the two never give one stamp to different rows.
+    Screen(const Screen& other);
+    Screen& operator=(const Screen& other);
+
     void clear();
     void set_foreground(int colour) { attribute_ = with_foreground(attribute_, colour); }
     void set_background(int colour) { attribute_ = with_background(attribute_, colour); }
@@ -97,8 +103,8 @@ class Screen {
     const Cell& cell(int column, int row) const { return grid_.at(column, row); }
     Position cursor() const { return grid_.cursor(); }
     std::uint8_t attribute() const { return attribute_; }
-    // Changes each time a cell of the row may have changed, in this screen or in any
-    // other: a row with the stamp a painter saw last holds what it held then, so only
+    // Changes each time a cell of the row may have changed: a row with the stamp a
+    // painter saw last holds what it held then, in this screen or in any other, so only
     // rows with a new stamp need looking at.
     std::uint64_t row_stamp(int row) const { return stamps_[static_cast<std::size_t>(row)]; }
 
@@ -122,6 +128,9 @@ class Screen {
     CellGrid grid_;
     std::uint8_t attribute_ = kStartAttribute;
     std::array<std::uint64_t, kRows> stamps_{};
+    // Where this screen's own stamps begin: a random point of the 64-bit range, so two
+    // screens' stamps meet only by a chance the size of the range can neglect.
+    std::uint64_t next_stamp_;
 };
 
 }  // namespace console

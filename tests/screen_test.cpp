@@ -165,4 +165,32 @@ TEST(Screen, StandardOutputKeepsTheCellsAttributeAndSendsLfAsCrLf) {
     EXPECT_EQ(s.cursor(), (Position{2, 1}));
 }
 
+// A painter that saw a row's stamp skips that row: no two screens, copies among them, may
+// stamp different rows alike, and a copy's rows keep the stamps they were copied with.
+// Each pair writes as many bytes, so a count of writes alone would stamp them alike.
+TEST(Screen, NoTwoScreensStampDifferentRowsAlike) {
+    Screen first;
+    Screen second;
+    first.write("one");
+    second.write("two");
+    EXPECT_NE(first.row_stamp(0), second.row_stamp(0));
+
+    Screen copy(first);
+    EXPECT_EQ(copy.row_stamp(0), first.row_stamp(0));
+    copy.write(" copy");
+    first.write(" orig");
+    EXPECT_NE(copy.row_stamp(0), first.row_stamp(0));
+
+    Screen assigned;
+    assigned.write("assigned");
+    const std::uint64_t before = assigned.row_stamp(0);
+    assigned = second;
+    EXPECT_EQ(assigned.row_stamp(0), second.row_stamp(0));
+    assigned.write(" here");
+    second.write(" there");
+    assigned.write(" ");
+    EXPECT_NE(assigned.row_stamp(0), second.row_stamp(0));
+    EXPECT_NE(assigned.row_stamp(0), before);
+}
+
 }  // namespace
