@@ -1,7 +1,5 @@
 #include "least_bytes.hpp"
 
-#include <vterm.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -14,20 +12,7 @@ namespace {
 
 constexpr std::size_t kNever = std::numeric_limits<std::size_t>::max() / 4;
 
-Colour colour_of(const VTermColor& c, bool foreground) {
-    Colour out;
-    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) return out;
-    if (VTERM_COLOR_IS_INDEXED(&c)) {
-        out.kind = Colour::Kind::indexed;
-        out.value = c.indexed.idx;
-        return out;
-    }
-    out.kind = Colour::Kind::rgb;
-    out.value = (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
-    return out;
-}
-
-std::size_t utf8_length(std::uint32_t c) {
+std::size_t utf8_length(char32_t c) {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
 }
 
@@ -40,17 +25,17 @@ std::size_t csi_n(int n) {
     return 3 + (n == 1 ? 0 : digits(n));
 }
 
-std::string colour_code(const Colour& c, bool foreground) {
+std::string colour_code(const ShownColour& c, bool foreground) {
     switch (c.kind) {
-        case Colour::Kind::standard:
+        case ShownColour::Kind::default_colour:
             return foreground ? "39" : "49";
-        case Colour::Kind::indexed:
-            if (c.value < 8) return std::to_string((foreground ? 30 : 40) + c.value);
-            if (c.value < 16) return std::to_string((foreground ? 90 : 100) + c.value - 8);
-            return (foreground ? "38;5;" : "48;5;") + std::to_string(c.value);
-        case Colour::Kind::rgb:
-            return (foreground ? "38;2;" : "48;2;") + std::to_string(c.value >> 16) + ";" +
-                   std::to_string((c.value >> 8) & 0xFF) + ";" + std::to_string(c.value & 0xFF);
+        case ShownColour::Kind::indexed:
+            if (c.index < 8) return std::to_string((foreground ? 30 : 40) + c.index);
+            if (c.index < 16) return std::to_string((foreground ? 90 : 100) + c.index - 8);
+            return (foreground ? "38;5;" : "48;5;") + std::to_string(c.index);
+        case ShownColour::Kind::rgb:
+            return (foreground ? "38;2;" : "48;2;") + std::to_string(c.rgb >> 16) + ";" +
+                   std::to_string((c.rgb >> 8) & 0xFF) + ";" + std::to_string(c.rgb & 0xFF);
     }
     return {};
 }
@@ -123,16 +108,24 @@ std::size_t move_cost(const Place& from, int row, int column) {
     return best;
 }
 
+bool blank(const ShownCell& c) {
+    return (c.chars[0] == 0 || c.chars[0] == ' ') && c.chars[1] == 0;
+}
+
+bool right_half(const ShownCell& c) {
+    return c.chars[0] == kWideRightHalf;
+}
+
 bool looks_same(const ShownCell& a, const ShownCell& b) {
-    if (a.right_half() || b.right_half()) return a.right_half() && b.right_half();
-    if (a.blank() && b.blank()) return a.pen.background == b.pen.background;
-    return a.chars == b.chars && a.width == b.width && a.pen == b.pen;
+    if (right_half(a) || right_half(b)) return right_half(a) && right_half(b);
+    if (blank(a) && blank(b)) return a.background == b.background;
+    return a.chars == b.chars && a.width == b.width && a.pen() == b.pen();
 }
 
 std::size_t glyph_bytes(const ShownCell& c) {
-    if (c.blank()) return 1;
+    if (blank(c)) return 1;
     std::size_t n = 0;
-    for (std::uint32_t ch : c.chars) {
+    for (char32_t ch : c.chars) {
         if (ch == 0) break;
         n += utf8_length(ch);
     }
@@ -163,7 +156,7 @@ class Search {
         // A wide character is written whole, from its left half.
         for (int p = 1; p < cells_; ++p) {
             const auto k = static_cast<std::size_t>(p);
-            if (!after.cells[k].right_half()) continue;
+            if (!right_half(after.cells[k])) continue;
             if (changed[k]) changed[k - 1] = true;
             changed[k] = false;
         }
@@ -248,14 +241,14 @@ class Search {
         for (std::size_t k = 0; k < before; ++k) {
             const Entry e = entries[k];
             Pen pen = e.pen.value_or(Pen{});
-            pen.background = cell(p).pen.background;
+            pen.background = cell(p).background;
             relax(p, false, pen, e.cost + colour_change(e.pen, pen));
         }
     }
 
     bool erasable(int p, const std::optional<Pen>& pen) const {
         const ShownCell& c = cell(p);
-        return !c.right_half() && c.blank() && c.pen.background == pen->background;
+        return !right_half(c) && blank(c) && c.background == pen->background;
     }
 
     void expand(int p, bool pending, const Entry& e) {
@@ -263,10 +256,10 @@ class Search {
         if (next_change_[static_cast<std::size_t>(p)] == cells_) {
             finish(at, e.pen, e.cost);
             // Writing the unchanged cells up to the cursor may cost less than a move.
-            if (p < cursor_ && !cell(p).right_half()) write(p, e);
+            if (p < cursor_ && !right_half(cell(p))) write(p, e);
             return;
         }
-        if (p == cells_ || cell(p).right_half()) return;
+        if (p == cells_ || right_half(cell(p))) return;
         // Over unchanged cells to the next change.
         if (next_change_[static_cast<std::size_t>(p)] > p) go_on(p, at, e.pen, e.cost);
         write(p, e);
@@ -291,11 +284,11 @@ class Search {
     void write(int p, const Entry& e) {
         const ShownCell& c = cell(p);
         int width = 1;
-        if (column(p) + 1 < columns_ && cell(p + 1).right_half()) width = 2;
-        Pen pen = c.pen;
-        if (c.blank()) {
+        if (column(p) + 1 < columns_ && right_half(cell(p + 1))) width = 2;
+        Pen pen = c.pen();
+        if (blank(c)) {
             pen = e.pen.value_or(Pen{});
-            pen.background = c.pen.background;
+            pen.background = c.background;
         }
         const std::size_t cost = e.cost + glyph_bytes(c) + colour_change(e.pen, pen);
         const bool wraps = column(p) + width == columns_;
@@ -315,54 +308,18 @@ class Search {
 
 }  // namespace
 
-Emulator::Emulator(int columns, int rows)
-    : vt_(vterm_new(rows, columns)), columns_(columns), rows_(rows) {
-    vterm_set_utf8(vt_, 1);
-    vterm_screen_reset(vterm_obtain_screen(vt_), 1);
-}
-
-Emulator::~Emulator() {
-    vterm_free(vt_);
-}
-
-void Emulator::feed(std::string_view bytes) {
-    vterm_input_write(vt_, bytes.data(), bytes.size());
-}
-
 Shot Emulator::shot() const {
     Shot s;
-    s.columns = columns_;
-    s.rows = rows_;
-    VTermScreen* screen = vterm_obtain_screen(vt_);
-    for (int row = 0; row < rows_; ++row) {
-        for (int column = 0; column < columns_; ++column) {
-            VTermScreenCell c{};
-            vterm_screen_get_cell(screen, VTermPos{row, column}, &c);
-            ShownCell cell;
-            for (std::size_t k = 0; k < cell.chars.size() && k < VTERM_MAX_CHARS_PER_CELL; ++k) {
-                if (c.chars[k] == 0) break;
-                cell.chars[k] = c.chars[k];
-                if (c.chars[0] == 0xFFFFFFFF) break;  // the rest is left over from before
-            }
-            cell.width = c.width;
-            cell.pen.foreground = colour_of(c.fg, true);
-            cell.pen.background = colour_of(c.bg, false);
-            cell.pen.blink = c.attrs.blink != 0;
-            s.cells.push_back(cell);
-        }
+    s.columns = screen_.columns();
+    s.rows = screen_.rows();
+    s.cells.reserve(static_cast<std::size_t>(s.columns * s.rows));
+    for (int row = 0; row < s.rows; ++row) {
+        for (int column = 0; column < s.columns; ++column)
+            s.cells.push_back(screen_.cell(column, row));
     }
-    const VTermState* state = vterm_obtain_state(vt_);
-    VTermPos pos{};
-    vterm_state_get_cursorpos(state, &pos);
-    s.cursor_row = pos.row;
-    s.cursor_column = pos.col;
-    VTermValue value{};
-    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
-    s.pen.foreground = colour_of(value.color, true);
-    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
-    s.pen.background = colour_of(value.color, false);
-    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
-    s.pen.blink = value.boolean != 0;
+    s.cursor_row = screen_.cursor_row();
+    s.cursor_column = screen_.cursor_column();
+    s.pen = screen_.pen();
     return s;
 }
 
@@ -380,18 +337,18 @@ Least least_bytes(const Shot& before, const Shot& after) {
         least.changed_cells = after.columns * after.rows;
     }
     // Or one erase of the whole screen first, in the background of some blank cell.
-    std::vector<Colour> backgrounds;
+    std::vector<ShownColour> backgrounds;
     for (const ShownCell& c : after.cells) {
-        if (c.blank() && std::find(backgrounds.begin(), backgrounds.end(), c.pen.background) ==
-                             backgrounds.end())
-            backgrounds.push_back(c.pen.background);
+        if (blank(c) &&
+            std::find(backgrounds.begin(), backgrounds.end(), c.background) == backgrounds.end())
+            backgrounds.push_back(c.background);
     }
-    for (const Colour& background : backgrounds) {
+    for (const ShownColour& background : backgrounds) {
         Shot erased = after;
         erased.known = true;
         for (ShownCell& c : erased.cells) {
             c = ShownCell{};
-            c.pen.background = background;
+            c.background = background;
         }
         erased.pen = pen.value_or(Pen{});
         erased.pen.background = background;

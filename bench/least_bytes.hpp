@@ -5,37 +5,16 @@
 // (the whole screen, the rest of a row, a run of cells) wherever that is cheaper.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
-struct VTerm;
+#include "tests/vterm_screen.hpp"
 
 namespace bench {
 
-struct Colour {
-    enum class Kind : std::uint8_t { standard, indexed, rgb } kind = Kind::standard;
-    std::uint32_t value = 0;  // the index, or 0xRRGGBB
-    bool operator==(const Colour&) const = default;
-};
-
-struct Pen {
-    Colour foreground;
-    Colour background;
-    bool blink = false;
-    bool operator==(const Pen&) const = default;
-};
-
-struct ShownCell {
-    std::array<std::uint32_t, 6> chars{};  // 0 ends them; chars[0] is 0 in a cell never written
-    int width = 1;
-    Pen pen;
-    bool blank() const { return (chars[0] == 0 || chars[0] == ' ') && chars[1] == 0; }
-    // The emulator's right half of a character two columns wide.
-    bool right_half() const { return chars[0] == 0xFFFFFFFF; }
-};
+// The colours a glyph is drawn in, as the emulator shows them.
+using Pen = ShownPen;
 
 struct Shot {
     int columns = 0;
@@ -55,18 +34,13 @@ struct Shot {
 // A terminal emulator to feed a program's bytes into.
 class Emulator {
   public:
-    Emulator(int columns, int rows);
-    ~Emulator();
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
+    Emulator(int columns, int rows) : screen_(columns, rows) {}
 
-    void feed(std::string_view bytes);
+    void feed(std::string_view bytes) { screen_.feed(bytes); }
     Shot shot() const;
 
   private:
-    VTerm* vt_;
-    int columns_;
-    int rows_;
+    VtermScreen screen_;
 };
 
 struct Least {

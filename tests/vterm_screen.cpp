@@ -2,7 +2,7 @@
 
 #include <vterm.h>
 
-#include "console/utf8.hpp"
+#include <algorithm>
 
 namespace {
 
@@ -17,6 +17,26 @@ ShownColour shown(const VTermColor& c, bool foreground) {
     out.kind = ShownColour::Kind::rgb;
     out.rgb = (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
     return out;
+}
+
+// Written here, not taken from the program, whose own UTF-8 the tests check.
+void append_utf8(std::string& out, char32_t c) {
+    auto byte = [&out](std::uint32_t b) { out.push_back(static_cast<char>(b)); };
+    if (c < 0x80) {
+        byte(c);
+    } else if (c < 0x800) {
+        byte(0xC0 | (c >> 6));
+        byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        byte(0xE0 | (c >> 12));
+        byte(0x80 | ((c >> 6) & 0x3F));
+        byte(0x80 | (c & 0x3F));
+    } else {
+        byte(0xF0 | (c >> 18));
+        byte(0x80 | ((c >> 12) & 0x3F));
+        byte(0x80 | ((c >> 6) & 0x3F));
+        byte(0x80 | (c & 0x3F));
+    }
 }
 
 }  // namespace
@@ -39,15 +59,33 @@ void VtermScreen::resize(int columns, int rows) {
     vterm_set_size(vt_, rows, columns);
 }
 
+int VtermScreen::columns() const {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vt_, &rows, &columns);
+    return columns;
+}
+
+int VtermScreen::rows() const {
+    int rows = 0;
+    int columns = 0;
+    vterm_get_size(vt_, &rows, &columns);
+    return rows;
+}
+
 ShownCell VtermScreen::cell(int column, int row) const {
     VTermScreenCell c{};
     vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
     ShownCell out;
-    out.glyph = c.chars[0] == 0 ? U' ' : static_cast<char32_t>(c.chars[0]);
-    // The right half of a wide character holds no marks of its own: what follows its
-    // first slot is left over from before.
-    const bool holds_marks = c.chars[0] != 0 && out.glyph != kWideRightHalf;
-    out.mark = holds_marks ? static_cast<char32_t>(c.chars[1]) : 0;
+    const std::size_t slots = std::min<std::size_t>(kCharsPerCell, VTERM_MAX_CHARS_PER_CELL);
+    for (std::size_t k = 0; k < slots && c.chars[k] != 0; ++k) {
+        out.chars[k] = static_cast<char32_t>(c.chars[k]);
+        // The right half of a wide character holds no marks of its own: what follows
+        // its first slot is left over from before.
+        if (out.chars[0] == kWideRightHalf) break;
+    }
+    out.glyph = out.chars[0] == 0 ? U' ' : out.chars[0];
+    out.mark = out.chars[0] == kWideRightHalf ? 0 : out.chars[1];
     out.width = c.width;
     out.foreground = shown(c.fg, true);
     out.background = shown(c.bg, false);
@@ -67,17 +105,28 @@ int VtermScreen::cursor_row() const {
     return pos.row;
 }
 
+ShownPen VtermScreen::pen() const {
+    const VTermState* state = vterm_obtain_state(vt_);
+    VTermValue value{};
+    ShownPen pen;
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &value);
+    pen.foreground = shown(value.color, true);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &value);
+    pen.background = shown(value.color, false);
+    vterm_state_get_penattr(state, VTERM_ATTR_BLINK, &value);
+    pen.blink = value.boolean != 0;
+    return pen;
+}
+
 std::string VtermScreen::row_text(int row) const {
-    int rows = 0;
-    int columns = 0;
-    vterm_get_size(vt_, &rows, &columns);
     std::string out;
     std::size_t kept = 0;
-    for (int column = 0; column < columns; ++column) {
+    const int width = columns();
+    for (int column = 0; column < width; ++column) {
         const ShownCell shown = cell(column, row);
         if (shown.glyph == kWideRightHalf) continue;
-        console::append_utf8(out, shown.glyph);
-        if (shown.mark != 0) console::append_utf8(out, shown.mark);
+        append_utf8(out, shown.glyph);
+        if (shown.mark != 0) append_utf8(out, shown.mark);
         if (shown.glyph != U' ') kept = out.size();
     }
     out.resize(kept);

@@ -1,7 +1,12 @@
-// A real terminal emulator (libvterm) to feed the painter's bytes into, and read back
-// what a terminal would show.
+// A real terminal emulator (libvterm) to feed a program's bytes into, and read back what
+// a terminal would show: for the tests, which check the painter's bytes, and for the
+// benchmarks, which work out the least bytes a step could take. It reads the emulator
+// alone and links nothing of the program, so it cannot agree with the program by sharing
+// its faults.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,8 +21,18 @@ struct ShownColour {
     bool operator==(const ShownColour&) const = default;
 };
 
+struct ShownPen {
+    ShownColour foreground;
+    ShownColour background;
+    bool blink = false;
+    bool operator==(const ShownPen&) const = default;
+};
+
 // What the emulator holds in the right half of a character two columns wide.
 constexpr char32_t kWideRightHalf = 0xFFFFFFFF;
+
+// A glyph and its combining marks, as many as libvterm keeps in a cell.
+constexpr std::size_t kCharsPerCell = 6;
 
 struct ShownCell {
     char32_t glyph = U' ';
@@ -26,6 +41,11 @@ struct ShownCell {
     ShownColour foreground;
     ShownColour background;
     bool blink = false;
+    // Every character the cell holds, 0 after the last: chars[0] is 0 in a cell never
+    // written, and the right half of a wide character holds kWideRightHalf alone.
+    std::array<char32_t, kCharsPerCell> chars{};
+
+    ShownPen pen() const { return {foreground, background, blink}; }
 };
 
 class VtermScreen {
@@ -37,9 +57,13 @@ class VtermScreen {
 
     void feed(std::string_view bytes);
     void resize(int columns, int rows);
+    int columns() const;
+    int rows() const;
     ShownCell cell(int column, int row) const;  // from 0
     int cursor_column() const;
     int cursor_row() const;
+    // What the next glyph would be drawn in.
+    ShownPen pen() const;
     std::string row_text(int row) const;  // UTF-8, trailing blanks dropped
 
   private:
