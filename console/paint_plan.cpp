@@ -115,8 +115,10 @@ class Planning {
             paint_row(row);
     }
 
+    // Where the terminal is narrower than the screen, on its last column.
     void place_cursor() {
-        if (!fill_gap(wanted_.cursor())) move_to(wanted_.cursor());
+        const Position at{std::min(wanted_.cursor().column, columns_ - 1), wanted_.cursor().row};
+        if (!fill_gap(at)) move_to(at);
     }
 
     // Less than any erase of the display and painting afresh can cost: the erase, and the
@@ -243,6 +245,9 @@ class Planning {
         if (!now.cursor || now.cursor->row != target.row || !now.colours) return false;
         const int from = now.cursor->column;
         if (target.column <= from || target.column - from > kLongestGap) return false;
+        // A glyph in the last column leaves the cursor there, its next move not where the
+        // terminal would take it.
+        if (target.column > columns_ - 1) return false;
         std::array<WriteCell, kLongestGap> cells;
         std::array<std::size_t, kLongestGap> sizes{};
         std::size_t total = 0;

@@ -339,6 +339,23 @@ TEST(LineEditor, ASizeThatCameAndWentRepaintsAll) {
     EXPECT_EQ(at.shown_differently(), "");
 }
 
+// An answer that runs past a narrow terminal's edge: painted afresh, the row fills the
+// terminal and the cursor stands on its last column. A glyph written there would leave
+// the terminal's cursor where the next move is not what the painter counts on.
+TEST(LineEditor, PaintedAfreshOnANarrowTerminalTheCursorStaysOnItsLastColumn) {
+    AtAPrompt at(20, 5, {1, 20});
+    at.screen.clear();
+    at.screen.move_cursor(1, 20);
+    at.screen.write("ENTER A NUMBER ->");
+    at.terminal.type("   ");
+    at.lines();
+    at.terminal.lose_content();
+    at.terminal.type("x");
+    at.lines();
+    EXPECT_EQ(at.screen.cursor().column, 21);
+    EXPECT_EQ(difference(at.terminal.shown(), at.screen, console::Colours::ansi16, 20, 5, 15), "");
+}
+
 TEST(LineEditor, KeysTypedAheadShowAfterTheirPrompt) {
     AtAPrompt at;
     at.terminal.type("first\rsecond\r");
