@@ -537,6 +537,48 @@ TEST(Check, BlocksThatShareANumberOrATag) {
         expect_case(c);
 }
 
+// The checker keeps only the start of a long line, and a number's digits may go on past
+// it: wherever they cross that point, and however the blocks cut them, the number must
+// come out whole. Leading zeros of every count up to a kilobyte and more move it there.
+TEST(Check, ANumberIsTakenWholeHoweverFarItsDigitsRun) {
+    const auto quoted = [](const std::string& answer) {
+        if (answer.size() <= 64) return "\"" + answer + "\"";
+        return "\"" + answer.substr(0, 64) + "\"... (" + std::to_string(answer.size()) + " bytes)";
+    };
+    const auto with_block = [](const std::string& conference) {
+        const std::vector<std::string> answers = {conference, "13", "N", "B", "1"};
+        std::string file = example_file() + "\r\n";
+        for (std::size_t k = 0; k < answers.size(); ++k)
+            file += kConferenceKeys.at(k) + answers[k] + "\r\n";
+        return file;
+    };
+    for (std::size_t zeros = 0; zeros <= 1100; ++zeros) {
+        const std::string leading(zeros, '0');
+        const struct {
+            std::string conference;
+            std::string finding;  // of line 33, after the answer
+        } cases[] = {
+            {leading + "1", ": conference 1 is also on line 27"},
+            {leading + "65536", ": expected a whole number from 0 to 65535"},
+            {leading + "1x", ": expected a whole number from 0 to 65535"},
+        };
+        for (const auto& c : cases) {
+            const std::string expected = "KOVA.CFG:33: CONF is " + quoted(c.conference) +
+                                         c.finding +
+                                         "\nKOVA.CFG: a new-file section and 2 conferences; "
+                                         "1 problem\n";
+            for (const std::size_t block : {1, 4096}) {
+                int status = -1;
+                std::string errors;
+                ASSERT_EQ(check_in_blocks(with_block(c.conference), block, status, errors),
+                          expected)
+                    << zeros << " zeros, blocks of " << block;
+                ASSERT_EQ(status, 1);
+            }
+        }
+    }
+}
+
 TEST(Check, TheFileNamedAndFilesThatCannotBeRead) {
     TemporaryDirectory dir;
     std::filesystem::create_directory(dir.file("sub"));
