@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace zuzidez {
 namespace {
@@ -31,122 +32,160 @@ const char* find_control(const char* p, const char* end) {
     return p;
 }
 
+// Cuts bytes into lines at CR LF, a lone LF or a lone CR, however the blocks they come
+// in cut them.
+class LineSplitter {
+  public:
+    explicit LineSplitter(LineSink& sink) : sink_(sink) { line_.kept.reserve(kKeptBytes); }
+
+    void take(std::string_view block) {
+        if (block.empty()) return;
+        const char* p = block.data();
+        const char* const end = p + block.size();
+        if (after_cr_) {
+            after_cr_ = false;
+            if (*p == '\n') ++p;
+            end_line(p == block.data() ? Ending::cr : Ending::cr_lf);
+        }
+        while (p < end) {
+            const char* const control = find_control(p, end);
+            add_text(p, control);
+            if (control == end) break;
+            p = take_control(control, end);
+        }
+        last_byte_is_mark_ = block.back() == '\x1a';
+    }
+
+    // The bytes have ended: the last line is handed on, then the end.
+    void finish() {
+        if (after_cr_) {
+            end_line(Ending::cr);
+        } else if (line_.length > 0 || line_.marks > 0) {
+            // The file's last byte, when it is 26, is the one place a DOS mark may stand.
+            if (last_byte_is_mark_) --line_.marks;
+            line_.ending = Ending::none;
+            line_.number = ++lines_;
+            // Marks alone make no line, but the file ends there.
+            if (line_.length > 0) {
+                sink_.take(line_);
+            } else {
+                sink_.take_marks(line_);
+            }
+        }
+        sink_.finish(lines_);
+    }
+
+  private:
+    // Returns where the bytes after the control byte at `at` begin.
+    const char* take_control(const char* at, const char* end) {
+        switch (*at) {
+            case '\n':
+                end_line(Ending::lf);
+                return at + 1;
+            case '\r':
+                if (at + 1 == end) {
+                    after_cr_ = true;  // the next block says whether LF follows
+                    return end;
+                }
+                end_line(at[1] == '\n' ? Ending::cr_lf : Ending::cr);
+                return at[1] == '\n' ? at + 2 : at + 1;
+            case '\x1a':
+                ++line_.marks;
+                return at + 1;
+            default:
+                if (!line_.control) line_.control = static_cast<unsigned char>(*at);
+                add_text(at, at + 1);
+                return at + 1;
+        }
+    }
+
+    void add_text(const char* from, const char* to) {
+        line_.length += static_cast<std::uint64_t>(to - from);
+        const std::size_t room = kKeptBytes - line_.kept.size();
+        const std::size_t kept = std::min(room, static_cast<std::size_t>(to - from));
+        line_.kept.append(from, kept);
+        add_rest_digits(from + kept, to);
+    }
+
+    // Past the kept bytes a number is all a judgement still needs of a line.
+    void add_rest_digits(const char* from, const char* to) {
+        for (const char* p = from; p < to && line_.rest_is_digits; ++p) {
+            if (*p < '0' || *p > '9') {
+                line_.rest_is_digits = false;
+                break;
+            }
+            line_.rest_value = std::min(
+                kRestValueCeiling, line_.rest_value * 10 + static_cast<std::uint32_t>(*p - '0'));
+        }
+    }
+
+    void end_line(Ending ending) {
+        line_.ending = ending;
+        line_.number = ++lines_;
+        sink_.take(line_);
+        line_.kept.clear();
+        line_.length = 0;
+        line_.rest_is_digits = true;
+        line_.rest_value = 0;
+        line_.control.reset();
+        line_.marks = 0;
+    }
+
+    LineSink& sink_;
+    Line line_;
+    std::uint64_t lines_ = 0;
+    bool after_cr_ = false;
+    bool last_byte_is_mark_ = false;
+};
+
 }  // namespace
 
-// ---- Bytes to lines
+// ---- Blocks to lines
 
-LineSplitter::LineSplitter(LineSink& sink) : sink_(sink) {
-    line_.kept.reserve(kKeptBytes);
-}
+class LineReader::Reading {
+  public:
+    Reading(const ReadBlock& read, LineSink& sink)
+        : read_(read), lines_(sink), block_(kBlockBytes) {}
 
-void LineSplitter::take(std::string_view block) {
-    if (block.empty()) return;
-    const char* p = block.data();
-    const char* const end = p + block.size();
-    if (after_cr_) {
-        after_cr_ = false;
-        if (*p == '\n') ++p;
-        end_line(p == block.data() ? Ending::cr : Ending::cr_lf);
-    }
-    while (p < end) {
-        const char* const control = find_control(p, end);
-        add_text(p, control);
-        if (control == end) break;
-        p = take_control(control, end);
-    }
-    last_byte_is_mark_ = block.back() == '\x1a';
-}
-
-void LineSplitter::finish() {
-    if (after_cr_) {
-        end_line(Ending::cr);
-    } else if (line_.length > 0 || line_.marks > 0) {
-        // The file's last byte, when it is 26, is the one place a DOS mark may stand.
-        if (last_byte_is_mark_) --line_.marks;
-        line_.ending = Ending::none;
-        line_.number = ++lines_;
-        // Marks alone make no line, but the file ends there.
-        if (line_.length > 0) {
-            sink_.take(line_);
-        } else {
-            sink_.take_marks(line_);
+    bool next_block() {
+        const long n = read_(block_.data(), block_.size());
+        if (n < 0) {
+            error_ = errno;
+            return false;
         }
+        if (n == 0) return false;
+        // What the lines meet on their way, a failed write of findings, is then told by
+        // its own errno, not one the read left behind.
+        errno = 0;
+        lines_.take(std::string_view(block_.data(), static_cast<std::size_t>(n)));
+        return true;
     }
-    sink_.finish(lines_);
-}
 
-// Returns where the bytes after the control byte at `at` begin.
-const char* LineSplitter::take_control(const char* at, const char* end) {
-    switch (*at) {
-        case '\n':
-            end_line(Ending::lf);
-            return at + 1;
-        case '\r':
-            if (at + 1 == end) {
-                after_cr_ = true;  // the next block says whether LF follows
-                return end;
-            }
-            end_line(at[1] == '\n' ? Ending::cr_lf : Ending::cr);
-            return at[1] == '\n' ? at + 2 : at + 1;
-        case '\x1a':
-            ++line_.marks;
-            return at + 1;
-        default:
-            if (!line_.control) line_.control = static_cast<unsigned char>(*at);
-            add_text(at, at + 1);
-            return at + 1;
-    }
-}
+    std::optional<int> error() const { return error_; }
+    void finish() { lines_.finish(); }
 
-void LineSplitter::add_text(const char* from, const char* to) {
-    line_.length += static_cast<std::uint64_t>(to - from);
-    const std::size_t room = kKeptBytes - line_.kept.size();
-    const std::size_t kept = std::min(room, static_cast<std::size_t>(to - from));
-    line_.kept.append(from, kept);
-    add_rest_digits(from + kept, to);
-}
-
-// Past the kept bytes a number is all a judgement still needs of a line.
-void LineSplitter::add_rest_digits(const char* from, const char* to) {
-    for (const char* p = from; p < to && line_.rest_is_digits; ++p) {
-        if (*p < '0' || *p > '9') {
-            line_.rest_is_digits = false;
-            break;
-        }
-        line_.rest_value = std::min(kRestValueCeiling,
-                                    line_.rest_value * 10 + static_cast<std::uint32_t>(*p - '0'));
-    }
-}
-
-void LineSplitter::end_line(Ending ending) {
-    line_.ending = ending;
-    line_.number = ++lines_;
-    sink_.take(line_);
-    line_.kept.clear();
-    line_.length = 0;
-    line_.rest_is_digits = true;
-    line_.rest_value = 0;
-    line_.control.reset();
-    line_.marks = 0;
-}
-
-// ---- Blocks to bytes
+  private:
+    const ReadBlock& read_;
+    LineSplitter lines_;
+    std::vector<char> block_;
+    std::optional<int> error_;
+};
 
 LineReader::LineReader(const ReadBlock& read, LineSink& sink)
-    : read_(read), lines_(sink), block_(kBlockBytes) {}
+    : reading_(std::make_unique<Reading>(read, sink)) {}
+
+LineReader::~LineReader() = default;
 
 bool LineReader::next_block() {
-    const long n = read_(block_.data(), block_.size());
-    if (n < 0) {
-        read_error_ = errno;
-        return false;
-    }
-    if (n == 0) return false;
-    // What the lines meet on their way, a failed write of findings, is then told by its
-    // own errno, not one the read left behind.
-    errno = 0;
-    lines_.take(std::string_view(block_.data(), static_cast<std::size_t>(n)));
-    return true;
+    return reading_->next_block();
+}
+
+std::optional<int> LineReader::read_error() const {
+    return reading_->error();
+}
+
+void LineReader::finish() {
+    reading_->finish();
 }
 
 }  // namespace zuzidez

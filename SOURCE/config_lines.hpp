@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace zuzidez {
 
@@ -53,46 +53,22 @@ class LineSink {
     ~LineSink() = default;
 };
 
-// Cuts bytes into lines at CR LF, a lone LF or a lone CR, however the blocks they come
-// in cut them.
-class LineSplitter {
-  public:
-    explicit LineSplitter(LineSink& sink);
-
-    void take(std::string_view block);
-    // The bytes have ended: the last line is handed on, then the end.
-    void finish();
-
-  private:
-    const char* take_control(const char* at, const char* end);
-    void add_text(const char* from, const char* to);
-    void add_rest_digits(const char* from, const char* to);
-    void end_line(Ending ending);
-
-    LineSink& sink_;
-    Line line_;
-    std::uint64_t lines_ = 0;
-    bool after_cr_ = false;
-    bool last_byte_is_mark_ = false;
-};
-
 // Reads the bytes a block at a time and hands on their lines.
 class LineReader {
   public:
     LineReader(const ReadBlock& read, LineSink& sink);
+    ~LineReader();
 
     // Reads one more block and hands on the lines it ends. False at the end of the bytes
     // and when they cannot be read (then read_error() holds the errno).
     bool next_block();
-    std::optional<int> read_error() const { return read_error_; }
+    std::optional<int> read_error() const;
     // After the end of the bytes: hands on the last line and the end.
-    void finish() { lines_.finish(); }
+    void finish();
 
   private:
-    const ReadBlock& read_;
-    LineSplitter lines_;
-    std::vector<char> block_;
-    std::optional<int> read_error_;
+    class Reading;
+    std::unique_ptr<Reading> reading_;
 };
 
 }  // namespace zuzidez
