@@ -1,7 +1,8 @@
 #include "screen.hpp"
 
 #include <algorithm>
-#include <random>
+#include <chrono>
+#include <cstdint>
 
 #include "cp437.hpp"
 
@@ -35,26 +36,35 @@ void CellGrid::scroll_up(std::uint8_t blank_attribute) {
 
 namespace {
 
-std::uint64_t random_start() {
-    std::random_device random;
-    return (std::uint64_t{random()} << 32) ^ random();
+// Mixed (splitmix64's finish) from the screen's place in memory, the time, and `salt`,
+// the stamp it reached before: two screens alive at once differ in the first, two made
+// at one place in the second, one assigned to twice in the third. Cheap, for a copy is
+// made at every step some tests and benchmarks take.
+std::uint64_t random_start(const void* screen, std::uint64_t salt) {
+    const auto now =
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t z = reinterpret_cast<std::uintptr_t>(screen) ^ (now * 0x9E3779B97F4A7C15u) ^
+                      (salt * 0xD1B54A32D192ED03u);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+    return z ^ (z >> 31);
 }
 
 }  // namespace
 
-Screen::Screen() : next_stamp_(random_start()) {}
+Screen::Screen() : next_stamp_(random_start(this, 0)) {}
 
 Screen::Screen(const Screen& other)
     : grid_(other.grid_),
       attribute_(other.attribute_),
       stamps_(other.stamps_),
-      next_stamp_(random_start()) {}
+      next_stamp_(random_start(this, other.next_stamp_)) {}
 
 Screen& Screen::operator=(const Screen& other) {
     grid_ = other.grid_;
     attribute_ = other.attribute_;
     stamps_ = other.stamps_;
-    next_stamp_ = random_start();
+    next_stamp_ = random_start(this, next_stamp_);
     return *this;
 }
 
