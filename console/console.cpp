@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 #include "line_reader.hpp"
 #include "screen.hpp"
@@ -227,15 +228,18 @@ void Session::finish() {
     terminal::restore_modes();
 }
 
-Console::Console() : session_(std::make_unique<Session>()) {}
-Console::Console(std::unique_ptr<Session> session) : session_(std::move(session)) {}
+Console::Console() : Console(std::make_unique<Session>()) {}
+Console::Console(std::unique_ptr<Session> session)
+    : session_(std::move(session)), drawn_(session_->drawn()) {}
 Console::~Console() {
     if (session_) session_->finish();
 }
-Console::Console(Console&&) noexcept = default;
+Console::Console(Console&& other) noexcept
+    : session_(std::move(other.session_)), drawn_(std::exchange(other.drawn_, nullptr)) {}
 Console& Console::operator=(Console&& other) noexcept {
     if (this != &other && session_) session_->finish();
     session_ = std::move(other.session_);
+    drawn_ = std::exchange(other.drawn_, nullptr);
     return *this;
 }
 
@@ -250,24 +254,6 @@ Console Console::on_terminal(TerminalPort& port, TerminalProfile profile) {
     return Console(std::make_unique<Session>(port, profile));
 }
 
-void Console::clrscr() {
-    if (Screen* s = session_->drawn()) s->clear();
-}
-void Console::textcolor(int colour) {
-    if (Screen* s = session_->drawn()) s->set_foreground(colour);
-}
-void Console::textbackground(int colour) {
-    if (Screen* s = session_->drawn()) s->set_background(colour);
-}
-void Console::gotoxy(int column, int row) {
-    if (Screen* s = session_->drawn()) s->move_cursor(column, row);
-}
-void Console::cputs(std::string_view text) {
-    if (Screen* s = session_->drawn()) s->write(text);
-}
-void Console::cprintf(std::string_view text) {
-    if (Screen* s = session_->drawn()) s->write(text);
-}
 void Console::puts(std::string_view text) {
     session_->write_standard_output(text);
     session_->write_standard_output("\n");

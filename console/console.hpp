@@ -9,9 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "screen.hpp"
+
 namespace console {
 
-class Screen;
 class Session;
 class TerminalPort;
 struct TerminalProfile;
@@ -35,14 +36,27 @@ class Console {
     Console(Console&&) noexcept;
     Console& operator=(Console&&) noexcept;
 
-    void clrscr();
-    void textcolor(int colour);
-    void textbackground(int colour);
-    void gotoxy(int column, int row);
+    // Inline, for a script's run draws nothing and makes dozens of these a dialogue.
+    void clrscr() {
+        if (drawn_) drawn_->clear();
+    }
+    void textcolor(int colour) {
+        if (drawn_) drawn_->set_foreground(colour);
+    }
+    void textbackground(int colour) {
+        if (drawn_) drawn_->set_background(colour);
+    }
+    void gotoxy(int column, int row) {
+        if (drawn_) drawn_->move_cursor(column, row);
+    }
     // Console writing in the current attribute. Texts are written as they are: no format
     // directives are read from them.
-    void cputs(std::string_view text);
-    void cprintf(std::string_view text);
+    void cputs(std::string_view text) {
+        if (drawn_) drawn_->write(text);
+    }
+    void cprintf(std::string_view text) {
+        if (drawn_) drawn_->write(text);
+    }
     // Standard output: on the screen without the current attribute, or to wherever it
     // is redirected. puts adds the line end.
     void puts(std::string_view text);
@@ -98,6 +112,10 @@ class Console {
   private:
     explicit Console(std::unique_ptr<Session> session);
     std::unique_ptr<Session> session_;
+    // The session's model where something can see it (a terminal, or whoever started the
+    // session unseen to look at it); nullptr where nothing can: an unattended batch would
+    // fill three screens of cells a dialogue for no one.
+    Screen* drawn_ = nullptr;
 };
 
 }  // namespace console
