@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -496,7 +497,7 @@ std::optional<Failure> ConfigFile::flush() {
     }
     if (way_ == Way::in_place) return std::nullopt;
     std::size_t sent = 0;
-    const bool whole = write_all(way_ == Way::beside ? new_fd_ : fd_, held_, sent);
+    const bool whole = write_all(way_ == Way::beside ? new_fd_ : fd_, held_.bytes(), sent);
     held_.clear();
     if (!whole) fail(errno);
     return failure();
@@ -555,7 +556,7 @@ bool ConfigFile::commit_in_place() {
     console::terminal::SignalBlock block;
     std::size_t sent = 0;
     const bool written = ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0 &&
-                         write_all(fd_, held_, sent) && ::fsync(fd_) == 0;
+                         write_all(fd_, held_.bytes(), sent) && ::fsync(fd_) == 0;
     if (!written) {
         fail(errno);
         if (!put_old_bytes_back()) undo_error_ = errno;
@@ -618,7 +619,7 @@ bool ConfigFile::lock_for_appending() {
 bool ConfigFile::commit_held(bool sync_now) {
     if (!locked_ && !lock_for_appending()) return false;
     std::size_t sent = 0;
-    if (!write_all(fd_, held_, sent)) {
+    if (!write_all(fd_, held_.bytes(), sent)) {
         fail(errno);
         if (regular_ && sent > 0 && ::ftruncate(fd_, length_) != 0) undo_error_ = errno;
         return false;
@@ -658,6 +659,14 @@ void ConfigFile::close_all() {
     close_descriptor(new_fd_);
     close_descriptor(backup_fd_);
     let_go_of_the_file();
+}
+
+void Unsent::grow(std::size_t more) {
+    const std::size_t capacity = std::max<std::size_t>(256, 2 * (size_ + more));
+    auto bytes = std::make_unique<char[]>(capacity);
+    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
 }
 
 HeldFile::~HeldFile() {

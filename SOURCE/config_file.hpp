@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +23,27 @@ inline constexpr const char* kBackupFileName = "KOVA.BAK";
 // What the program's own files beside KOVA.CFG and KOVA.BAK are named after, with six
 // letters or digits of their own: a new file being written, a backup being made.
 inline constexpr std::string_view kOwnFileInfix = ".zuzidez-";
+
+// What a dialogue writes before it goes to the file: grown once, then reused for every
+// dialogue of the run, and appended to by plain copies.
+class Unsent {
+  public:
+    void append(std::string_view bytes) {
+        if (bytes.empty()) return;
+        if (capacity_ - size_ < bytes.size()) grow(bytes.size());
+        std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
+        size_ += bytes.size();
+    }
+    void clear() { size_ = 0; }
+    std::string_view bytes() const { return {bytes_.get(), size_}; }
+
+  private:
+    void grow(std::size_t more);
+
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
 
 // The descriptor of the file a script's dialogues appended to last, kept open for the one
 // sync at the end of the run. It stays locked from one dialogue to the next, so the next
@@ -50,7 +73,7 @@ class HeldFile {
     int error_ = 0;  // from a file synced earlier, when another took its name meanwhile
     // What a dialogue writes, held until it goes to the file: one buffer for the run, so
     // a batch of dialogues allocates none of its own.
-    std::string unsent_;
+    Unsent unsent_;
 };
 
 class ConfigFile {
@@ -144,7 +167,7 @@ class ConfigFile {
     struct stat backup_of_ {};  // the old file as KOVA.BAK was made ready from it
     int backup_fd_ = -1;        // a copy of the old bytes, or -1 for a second name of the file
     std::string backup_path_;   // where KOVA.BAK is made ready; empty when none is made
-    std::string& held_;         // the run's buffer, empty between dialogues
+    Unsent& held_;              // the run's buffer, empty between dialogues
 };
 
 // Removes what killed runs left beside KOVA.CFG and KOVA.BAK: the program's own files
