@@ -112,22 +112,6 @@ const Option* option_lettered(char short_name) {
     return nullptr;
 }
 
-// Appended piece by piece: g++ 12 warns falsely (-Wrestrict) of "text" + std::string.
-// An argument is often a file's name, and may carry escape sequences as one can.
-std::string in_single_quotes(std::string_view text) {
-    std::string out(1, '\'');
-    out += quoted_for_the_terminal(text);
-    out += '\'';
-    return out;
-}
-
-std::string naming(std::string_view what, std::string_view argument) {
-    std::string out(what);
-    out += ' ';
-    out += in_single_quotes(argument);
-    return out;
-}
-
 // Each of the readers below says whether to read on: not after an error, nor after an
 // option answered at once.
 bool take(const Option& option, CommandLine& line) {
@@ -140,13 +124,12 @@ bool take_long_option(std::string_view argument, CommandLine& line) {
     const std::size_t equals = name_and_operand.find('=');
     const Option* option = option_named(name_and_operand.substr(0, equals));
     if (option == nullptr) {
-        line.error = naming("unrecognized option", argument);
+        line.error = unrecognized_option(argument);
         return false;
     }
     if (equals != std::string_view::npos) {
         if (!option->takes_operand) {
-            line.error = naming("option", argument.substr(0, 2 + equals));
-            line.error += " doesn't allow an argument";
+            line.error = option_without_argument(argument.substr(0, 2 + equals));
             return false;
         }
         line.operand = name_and_operand.substr(equals + 1);
@@ -159,7 +142,7 @@ bool take_short_options(std::string_view argument, CommandLine& line) {
     for (std::size_t k = 1; k < argument.size(); ++k) {
         const Option* option = option_lettered(argument[k]);
         if (option == nullptr) {
-            line.error = naming("invalid option --", argument.substr(k, 1));
+            line.error = invalid_option(argument.substr(k, 1));
             return false;
         }
         if (!take(*option, line)) return false;
@@ -189,13 +172,12 @@ CommandLine read_command_line(int argc, char** argv) {
             line.operand = argv[++k];
         }
     }
-    if (!line.strays.empty()) line.error = naming("unexpected argument", line.strays.front());
+    if (!line.strays.empty()) line.error = unexpected_argument(line.strays.front());
     return line;
 }
 
 int refuse(const std::string& error) {
-    std::fprintf(stderr, "zuzidez: %s\nTry 'zuzidez --help' for more information.\n",
-                 error.c_str());
+    std::fprintf(stderr, "zuzidez: %s\n%s\n", error.c_str(), std::string(kTryHelp).c_str());
     return kUsageError;
 }
 
@@ -204,7 +186,7 @@ int refuse(const std::string& error) {
 int print(std::string_view text) {
     if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0)
         return 0;
-    std::fprintf(stderr, "zuzidez: write error: %s\n", system_reason(errno).c_str());
+    std::fprintf(stderr, "zuzidez: %s\n", write_error(errno).c_str());
     return 1;
 }
 

@@ -13,15 +13,12 @@ namespace zuzidez {
 namespace {
 
 int write_failed(std::FILE* errors, int error) {
-    std::fprintf(errors, "zuzidez: write error: %s\n",
-                 system_reason(error != 0 ? error : EIO).c_str());
+    std::fprintf(errors, "zuzidez: %s\n", write_error(error != 0 ? error : EIO).c_str());
     return 2;
 }
 
 int unreadable(std::FILE* errors, std::string_view name, int error) {
-    const std::string quoted = quoted_for_the_terminal(name);
-    std::fprintf(errors, "zuzidez: cannot read %s: %s\n", quoted.c_str(),
-                 system_reason(error).c_str());
+    std::fprintf(errors, "zuzidez: %s\n", cannot_read(name, error).c_str());
     return 2;
 }
 

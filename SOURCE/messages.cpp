@@ -16,6 +16,15 @@ std::string joined(std::string_view first, std::string_view second) {
     return out;
 }
 
+// An argument is often a file's name, and may carry escape sequences as one can.
+std::string naming(std::string_view what, std::string_view argument) {
+    std::string out(what);
+    out += " '";
+    out += quoted_for_the_terminal(argument);
+    out += '\'';
+    return out;
+}
+
 std::string write_failure(const Failure& failure) {
     std::string message = joined(kWritingFailed, system_reason(failure.error));
     if (failure.undo_error == 0) return message + "; KOVA.CFG is as it was";
@@ -52,6 +61,34 @@ std::string input_failure(int error) {
 
 std::string output_failure(int error) {
     return "cannot write standard output: " + system_reason(error);
+}
+
+std::string write_error(int error) {
+    return "write error: " + system_reason(error);
+}
+
+std::string cannot_read(std::string_view name, int error) {
+    std::string message = "cannot read ";
+    message += quoted_for_the_terminal(name);
+    message += ": ";
+    message += system_reason(error);
+    return message;
+}
+
+std::string unrecognized_option(std::string_view argument) {
+    return naming("unrecognized option", argument);
+}
+
+std::string option_without_argument(std::string_view option) {
+    return naming("option", option) + " doesn't allow an argument";
+}
+
+std::string invalid_option(std::string_view letter) {
+    return naming("invalid option --", letter);
+}
+
+std::string unexpected_argument(std::string_view argument) {
+    return naming("unexpected argument", argument);
 }
 
 std::string system_reason(int error) {

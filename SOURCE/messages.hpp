@@ -38,6 +38,18 @@ inline constexpr std::string_view kWaitingNotice =
 std::string input_failure(int error);
 std::string output_failure(int error);
 
+// What --help, --version and --check say when their output cannot be written, and
+// --check of a file it cannot read.
+std::string write_error(int error);
+std::string cannot_read(std::string_view name, int error);
+
+// A command line refused, each naming the argument as it was given, quoted.
+std::string unrecognized_option(std::string_view argument);
+std::string option_without_argument(std::string_view option);
+std::string invalid_option(std::string_view letter);
+std::string unexpected_argument(std::string_view argument);
+inline constexpr std::string_view kTryHelp = "Try 'zuzidez --help' for more information.";
+
 std::string system_reason(int error);
 // Bytes as a message shows them, a file's name or its contents alike: printable ASCII
 // as it is, every other byte as \xHH, so nothing reaches the operator's terminal as a
