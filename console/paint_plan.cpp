@@ -1,6 +1,8 @@
 #include "paint_plan.hpp"
 
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "escape_emitter.hpp"
@@ -51,6 +53,25 @@ AlongWay along_row(int from, int to) {
         consider(ColumnWay::backspaces, static_cast<std::size_t>(from - to));
     }
     return best;
+}
+
+template <typename Word>
+Word word_at(const Cell& cell, std::size_t offset) {
+    Word word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(&cell) + offset, sizeof word);
+    return word;
+}
+
+// Whether two cells are the same in every part. Most cells looked at are, so they are
+// compared as two words: the glyph with the mark, the attribute with the typed flag.
+// Neither word holds padding.
+static_assert(offsetof(Cell, glyph) == 0 && offsetof(Cell, mark) == 4 &&
+              offsetof(Cell, attribute) == 8 && offsetof(Cell, typed) == 9 &&
+              sizeof(Cell::glyph) == 4 && sizeof(Cell::mark) == 4 && sizeof(Cell::typed) == 1);
+bool alike(const Cell& a, const Cell& b) {
+    return word_at<std::uint64_t>(a, 0) == word_at<std::uint64_t>(b, 0) &&
+           word_at<std::uint16_t>(a, offsetof(Cell, attribute)) ==
+               word_at<std::uint16_t>(b, offsetof(Cell, attribute));
 }
 
 CursorMove absolute_move(Position to) {
@@ -376,10 +397,32 @@ class Planning {
         return erased_end;
     }
 
+    // The first cell from `column` on that may not show as wanted. Cells alike in every
+    // part show alike, and so does a wide character when both its halves are: only the
+    // first cell that differs, and the one before it, whose right half may be that cell,
+    // need a closer look.
+    int next_to_look_at(const CellRow& shown, int column) const {
+        const Cell* wanted_row = &wanted_.cell(0, row_index_);
+        int unlike = column;
+        while (unlike < kColumns && alike(wanted_row[unlike], shown[unlike]))
+            ++unlike;
+        if (unlike == kColumns) return kColumns;
+        return std::max(column, unlike - 1);
+    }
+
+    // A row the plan has not painted in and that shows as wanted is left out of the
+    // plan: nothing of it is copied.
+    bool shows_as_wanted_untouched(int row) const {
+        return !plan_.shown.fill && !find_row(row) &&
+               next_to_look_at(shown_.row(row), 0) >= columns_;
+    }
+
     void paint_row(int row) {
-        row_ = &row_cells(row);
         row_index_ = row;
-        for (int column = 0; column < columns_; ++column) {
+        if (shows_as_wanted_untouched(row)) return;
+        row_ = &row_cells(row);
+        for (int column = next_to_look_at(row_->cells, 0); column < columns_;
+             column = next_to_look_at(row_->cells, column + 1)) {
             const Cell& cell = wanted(column);
             if (cell.glyph == kWideTail || shown_as_wanted(column)) continue;
             if (cell.blank()) {
