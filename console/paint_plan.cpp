@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "escape_emitter.hpp"
 #include "escapes.hpp"
@@ -81,23 +82,28 @@ CursorMove absolute_move(Position to) {
     return move;
 }
 
-// One plan in the making: the pen and the cells of the rows painted so far, as the
-// terminal will show them once the steps before are sent.
+// One plan in the making, in `plan`, whose steps and rows are cleared but keep their
+// room: the pen and the cells of the rows painted so far, as the terminal will show them
+// once the steps before are sent.
 class Planning {
   public:
-    Planning(const Shadow& shown, const Screen& wanted, const Viewport& view)
+    Planning(const Shadow& shown, const Screen& wanted, const Viewport& view, Plan& plan)
         : shown_(shown),
           wanted_(wanted),
           view_(view),
           columns_(view.visible_columns()),
-          emitter_(view) {
+          emitter_(view),
+          plan_(plan) {
+        plan_.steps.clear();
+        plan_.cost = 0;
+        plan_.shown.fill.reset();
+        plan_.shown.rows.clear();
         plan_.shown.pen = shown.pen();
         plan_.steps.reserve(kStepsAtFirst);
         plan_.shown.rows.reserve(static_cast<std::size_t>(view.visible_rows()));
     }
 
     std::size_t cost() const { return plan_.cost; }
-    Plan take() { return std::move(plan_); }
 
     // Nothing on the terminal is known: the display is erased, where it can be in the
     // colours of the screen, and then every row painted.
@@ -443,7 +449,7 @@ class Planning {
     const Viewport& view_;
     const int columns_;  // of the screen, as many as the terminal shows
     EscapeEmitter emitter_;
-    Plan plan_;
+    Plan& plan_;
     PaintedRow* row_ = nullptr;  // the row being painted
     int row_index_ = 0;
 };
@@ -505,36 +511,45 @@ std::size_t PaintPlanner::least_after_erase(const Screen& wanted, const Viewport
 }
 
 Plan PaintPlanner::update(const Shadow& shown, const Screen& wanted, const Viewport& view) const {
+    Plan plan;
+    update(shown, wanted, view, plan);
+    return plan;
+}
+
+void PaintPlanner::update(const Shadow& shown, const Screen& wanted, const Viewport& view,
+                          Plan& plan) const {
     if (!shown.known()) {
-        Planning afresh(shown, wanted, view);
+        Planning afresh(shown, wanted, view, plan);
         afresh.start_afresh();
         afresh.paint_every_row();
         afresh.place_cursor();
-        return afresh.take();
+        return;
     }
     // The changed rows painted where they are, or the screen erased and painted afresh,
     // whichever takes fewer bytes; the second is worked out only where it may.
-    Planning in_place(shown, wanted, view);
+    Planning in_place(shown, wanted, view, plan);
     in_place.paint_changed_rows();
     if (view.fits() && in_place.cost() > in_place.text_after_erase() &&
         in_place.cost() > least_after_erase(wanted, view)) {
-        Planning erased(shown, wanted, view);
+        Plan after_erase;
+        Planning erased(shown, wanted, view, after_erase);
         erased.erase_display();
         erased.paint_every_row();
         if (erased.cost() < in_place.cost()) {
             erased.place_cursor();
-            return erased.take();
+            std::swap(plan, after_erase);
+            return;
         }
     }
     in_place.place_cursor();
-    return in_place.take();
 }
 
 Plan PaintPlanner::farewell(const Shadow& shown, const Viewport& view) const {
     const Screen nothing_wanted;
-    Planning farewell(shown, nothing_wanted, view);
+    Plan plan;
+    Planning farewell(shown, nothing_wanted, view, plan);
     farewell.say_farewell();
-    return farewell.take();
+    return plan;
 }
 
 }  // namespace console

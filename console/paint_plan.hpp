@@ -28,6 +28,9 @@ class PaintPlanner {
     // holds as painted from the screen's same row are not looked at; a shadow not known
     // is painted afresh.
     Plan update(const Shadow& shown, const Screen& wanted, const Viewport& view) const;
+    // The same plan, made in `plan`: its steps and rows keep their room from one update
+    // to the next, and nothing else of what it held is kept.
+    void update(const Shadow& shown, const Screen& wanted, const Viewport& view, Plan& plan) const;
     // The steps that leave the terminal usable: default colours, the cursor on the row
     // below the last text shown.
     Plan farewell(const Shadow& shown, const Viewport& view) const;

@@ -43,10 +43,10 @@ void Painter::follow_cursor(const Screen& screen) {
 std::string Painter::update(const Screen& screen) {
     if (!view_.profile.escapes) return plain_.update(screen);
     follow_cursor(screen);
-    const Plan plan = planner_.update(shadow_, screen, view_);
-    shadow_.take(plan.shown);
+    planner_.update(shadow_, screen, view_, plan_);
+    shadow_.take(plan_.shown);
     shadow_.remember_stamps(screen, view_.top, view_.visible_rows());
-    return EscapeEmitter(view_).emit(plan.steps, plan.cost);
+    return EscapeEmitter(view_).emit(plan_.steps, plan_.cost);
 }
 
 std::string Painter::farewell() const {

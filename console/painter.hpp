@@ -46,6 +46,8 @@ class Painter {
     Viewport view_;
     Shadow shadow_;
     PaintPlanner planner_;
+    // The last update's plan, kept for its room: the next is made in it.
+    Plan plan_;
     PlainEmitter plain_;
 };
 
