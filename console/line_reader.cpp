@@ -54,18 +54,9 @@ std::optional<std::string> LineReader::next() {
     return line;
 }
 
-// A script's usual line, plain bytes up to its LF all in the buffer, is copied at once.
-bool LineReader::next_text(std::string& text) {
-    const char* start = buffer_.data() + begin_;
-    const char* stop = buffer_.data() + end_;
-    const char* at = start;
-    while (at < stop && *at != '\n' && *at != '\r' && *at != '\x1a' && *at != '\0')
-        ++at;
-    if (at < stop && *at == '\n' && static_cast<std::size_t>(at - start) <= kLineBound) {
-        text.assign(start, static_cast<std::size_t>(at - start));
-        begin_ += static_cast<std::size_t>(at - start) + 1;
-        return true;
-    }
+// Anything but a plain line already in the buffer: a CR, a NUL, a Ctrl-Z, a line longer
+// than is kept, or one whose end is still to be read.
+bool LineReader::next_text_read_on(std::string& text) {
     std::optional<std::string> line = next();
     if (!line) return false;
     text = std::move(*line);

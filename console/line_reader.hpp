@@ -28,8 +28,20 @@ class LineReader {
     // of the line is read and dropped.
     std::optional<std::string> next();
     // The next line's text alone into `text`; false once the input has ended, `text`
-    // left as it was.
-    bool next_text(std::string& text);
+    // left as it was. Inline for a script's usual line, plain bytes up to its LF all in
+    // the buffer: a batch reads six a dialogue.
+    bool next_text(std::string& text) {
+        const char* start = buffer_.data() + begin_;
+        const char* stop = buffer_.data() + end_;
+        const char* at = start;
+        while (at < stop && *at != '\n' && *at != '\r' && *at != '\x1a' && *at != '\0')
+            ++at;
+        const auto length = static_cast<std::size_t>(at - start);
+        if (at == stop || *at != '\n' || length > kLineBound) return next_text_read_on(text);
+        text.assign(start, length);
+        begin_ += length + 1;
+        return true;
+    }
     // Whether next() has its answer without reading more: a whole line is buffered, or
     // the input has ended.
     bool line_ready() const;
@@ -39,6 +51,7 @@ class LineReader {
 
   private:
     bool fill();
+    bool next_text_read_on(std::string& text);
 
     Source source_;
     std::vector<char> buffer_;
