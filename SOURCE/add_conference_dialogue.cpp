@@ -31,7 +31,7 @@ int add(Run& run) {
     constexpr Dialogue dialogue{kConferenceQuestions.size(), kConferenceUnfinished};
     run.console.clrscr();
     if (skipped_after_a_failure(run, dialogue)) return 1;
-    ConfigFile file(ConfigFile::Mode::append, run.held_file, [&run] { run.show_waiting_notice(); });
+    ConfigFile file(ConfigFile::Mode::append, run.held_file);
     if (!begin_dialogue(run, dialogue, file)) return 1;
     run.console.textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block

@@ -260,11 +260,8 @@ void remove_leftovers_in(const std::string& directory, const std::string& base) 
 
 }  // namespace
 
-ConfigFile::ConfigFile(Mode mode, HeldFile& held, std::function<void()> waiting)
-    : held_file_(held),
-      waiting_(std::move(waiting)),
-      appends_(mode == Mode::append),
-      held_(held.unsent_) {
+ConfigFile::ConfigFile(Mode mode, HeldFile& held)
+    : held_file_(held), appends_(mode == Mode::append), held_(held.unsent_) {
     held_.clear();
 }
 
@@ -312,7 +309,7 @@ bool ConfigFile::lock() {
         if (errno != EINTR) return no_locks_here(errno);
     }
     for (;;) {
-        if (waiting_) waiting_();
+        if (held_file_.waiting_) held_file_.waiting_();
         // The wait takes signals: Ctrl-C ends the program, a new size repaints the notice.
         if (::flock(fd_, LOCK_EX) == 0) return true;
         if (errno != EINTR) return no_locks_here(errno);

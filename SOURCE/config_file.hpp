@@ -61,6 +61,9 @@ class HeldFile {
     // Brings to disk what the dialogues committed without syncing, through the
     // descriptor that wrote it. Nothing when there was nothing to do or all went to disk.
     std::optional<Failure> sync();
+    // Called before a commit waits while another program writes KOVA.CFG, and again
+    // after each signal that interrupts the wait, so a notice can be shown and repainted.
+    void when_waiting(std::function<void()> notice) { waiting_ = std::move(notice); }
 
   private:
     friend class ConfigFile;
@@ -71,6 +74,7 @@ class HeldFile {
     ino_t inode_ = 0;
     bool locked_ = false;
     int error_ = 0;  // from a file synced earlier, when another took its name meanwhile
+    std::function<void()> waiting_;
     // What a dialogue writes, held until it goes to the file: one buffer for the run, so
     // a batch of dialogues allocates none of its own.
     Unsent unsent_;
@@ -83,10 +87,9 @@ class ConfigFile {
         append,   // a block for the file's end; what is there stays untouched
     };
     // KOVA.CFG is locked only to be written, at the commit, and the commit waits while
-    // another program writes it: `waiting` is called before the wait and again after each
-    // signal that interrupts it, so a notice can be shown and repainted. A block goes on
-    // with the file `held` keeps from the dialogue before, and leaves its own there.
-    ConfigFile(Mode mode, HeldFile& held, std::function<void()> waiting = {});
+    // another program writes it, telling `held` so. A block goes on with the file `held`
+    // keeps from the dialogue before, and leaves its own there.
+    ConfigFile(Mode mode, HeldFile& held);
     // What was not committed is abandoned.
     ~ConfigFile();
     ConfigFile(const ConfigFile&) = delete;
@@ -150,7 +153,6 @@ class ConfigFile {
     int error_ = 0;
     int undo_error_ = 0;
     HeldFile& held_file_;
-    std::function<void()> waiting_;
     bool appends_;
     bool regular_ = false;  // a FIFO or a device takes bytes, but nothing is cut or synced
     bool created_ = false;  // KOVA.CFG was made by this dialogue, empty

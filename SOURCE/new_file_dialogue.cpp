@@ -85,8 +85,7 @@ Asked ask_both_screens(Run& run, ConfigFile& file) {
 int create(Run& run) {
     constexpr Dialogue dialogue{kNewFileQuestions.size(), kNewFileUnfinished};
     if (skipped_after_a_failure(run, dialogue)) return 1;
-    ConfigFile file(ConfigFile::Mode::replace, run.held_file,
-                    [&run] { run.show_waiting_notice(); });
+    ConfigFile file(ConfigFile::Mode::replace, run.held_file);
     if (!begin_dialogue(run, dialogue, file)) return 1;
     run.console.clrscr();
     const Asked asked = ask_both_screens(run, file);

@@ -49,6 +49,7 @@ void Reports::report_input_failure(int error) {
 }
 
 std::string Reports::take_menu_message() {
+    if (waiting_for_menu_.empty()) return {};  // the menu after nearly every dialogue
     std::string message = std::move(waiting_for_menu_);
     waiting_for_menu_.clear();
     return message;

@@ -12,6 +12,7 @@ constexpr int kMessageRow = 22;
 Run::Run(console::Console console_of_run, std::FILE* errors)
     : console(std::move(console_of_run)), reports(console, errors) {
     console.set_before_waiting([this] { return before_waiting(); });
+    held_file.when_waiting([this] { show_waiting_notice(); });
 }
 
 bool Run::before_waiting() {

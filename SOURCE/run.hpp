@@ -21,8 +21,6 @@ class Run {
     // written, so nothing typed is lost meanwhile; between dialogues (nullptr) a wait
     // lets other programs write KOVA.CFG.
     void writing(ConfigFile* file) { dialogue_file_ = file; }
-    // Shown while another program writes KOVA.CFG and the dialogue waits for it.
-    void show_waiting_notice();
 
     console::Console console;
     Reports reports;
@@ -34,6 +32,8 @@ class Run {
 
   private:
     bool before_waiting();
+    // Shown while another program writes KOVA.CFG and the dialogue waits for it.
+    void show_waiting_notice();
 
     ConfigFile* dialogue_file_ = nullptr;
 };
