@@ -126,6 +126,15 @@ class Planning {
     // Erasing the display fills exactly the cells shown, in the background set: the one
     // the screen was last cleared in, as its bottom right cell shows it.
     void erase_display() {
+        if (!erase_draws(background_of(bottom_right().attribute))) {
+            // Erased in the terminal's own colours, which no cell of the screen has: every
+            // cell is painted after it.
+            add(ResetColours{});
+            pen().colours.reset();
+            add(EraseDisplay{});
+            plan_.shown.fill = Cell{kUnknownGlyph, 0, kStartAttribute, false};
+            return;
+        }
         set_colours(bottom_right().attribute, true);
         add(EraseDisplay{});
         plan_.shown.fill = Cell{U' ', 0, pen().colours.value_or(kStartAttribute), false};
@@ -181,6 +190,13 @@ class Planning {
     int first_row() const { return view_.top; }
     int end_row() const { return view_.top + view_.visible_rows(); }
     const Cell& bottom_right() const { return wanted_.cell(columns_ - 1, end_row() - 1); }
+
+    // Whether an erase leaves cells of this background: on a terminal that erases in its
+    // own background, only where that is the one wanted.
+    bool erase_draws(int background) const {
+        return view_.profile.erases_in_colour || view_.profile.colours == Colours::none ||
+               (background == 0 && view_.black_is_terminal_background);
+    }
 
     void add(const Step& step, std::size_t size) {
         plan_.steps.push_back(step);
@@ -365,6 +381,7 @@ class Planning {
     int erase_run(int column) {
         const int end = columns_;
         const int background = background_of(wanted(column).attribute);
+        if (!erase_draws(background)) return -1;
         int run = column;
         int last = column;
         for (; run < end; ++run) {

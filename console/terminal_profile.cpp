@@ -40,10 +40,18 @@ TerminalProfile profile_from(const char* term, const char* colorterm, const char
     return p;
 }
 
+bool erases_in_colour(const char* term, const char* sty, const char* tmux) {
+    if (set_and_not_empty(tmux) || !set_and_not_empty(sty) || !set_and_not_empty(term)) return true;
+    return !std::string_view(term).starts_with("screen");
+}
+
 TerminalProfile profile_from_environment() {
     std::setlocale(LC_CTYPE, "");
-    return profile_from(std::getenv("TERM"), std::getenv("COLORTERM"), std::getenv("NO_COLOR"),
-                        nl_langinfo(CODESET));
+    TerminalProfile p = profile_from(std::getenv("TERM"), std::getenv("COLORTERM"),
+                                     std::getenv("NO_COLOR"), nl_langinfo(CODESET));
+    p.erases_in_colour =
+        erases_in_colour(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
+    return p;
 }
 
 }  // namespace console

@@ -11,14 +11,21 @@ struct TerminalProfile {
     bool escapes = true;  // false on a dumb terminal: plain text only
     Colours colours = Colours::ansi16;
     Charset charset = Charset::utf8;
+    // false where an erase fills in the terminal's own background whatever colour is set
+    // (GNU screen without its defbce): blanks in any other background are written.
+    bool erases_in_colour = true;
 };
 
 // Null pointers stand for unset variables; `codeset` is the locale's character set.
 TerminalProfile profile_from(const char* term, const char* colorterm, const char* no_color,
                              const char* codeset);
 
+// Whether erasing takes the background set; null pointers stand for unset variables.
+// tmux erases in colour whatever its TERM says, GNU screen (STY set) does not.
+bool erases_in_colour(const char* term, const char* sty, const char* tmux);
+
 // Sets the character-type locale from the environment and reads TERM, COLORTERM and
-// NO_COLOR.
+// NO_COLOR, STY and TMUX.
 TerminalProfile profile_from_environment();
 
 }  // namespace console

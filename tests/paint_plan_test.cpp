@@ -44,6 +44,7 @@ struct Terminal {
     int top = 0;
     Colours colours = Colours::ansi16;
     bool newline_returns = false;
+    bool erases_in_colour = true;
 };
 
 Viewport viewport(const Terminal& t) {
@@ -53,6 +54,7 @@ Viewport viewport(const Terminal& t) {
     view.rows = t.rows;
     view.top = t.top;
     view.newline_returns = t.newline_returns;
+    view.profile.erases_in_colour = t.erases_in_colour;
     return view;
 }
 
@@ -134,7 +136,11 @@ class PlannedTerminal {
         const std::string bytes = EscapeEmitter(view_).emit(plan.steps);
         const std::string sent = as_sent(bytes, view_.newline_returns);
         EXPECT_EQ(plan.cost, sent.size()) << "the plan's cost is not what it sends";
-        vt_.feed(sent);
+        if (view_.profile.erases_in_colour) {
+            vt_.feed(sent);
+        } else {
+            feed_erasing_in_default(sent);
+        }
         shadow_.take(plan.shown);
         shadow_.remember_stamps(screen, view_.top, view_.visible_rows());
         return bytes;
@@ -148,6 +154,28 @@ class PlannedTerminal {
     }
 
   private:
+    // libvterm erases in the background set, as most terminals do: where the terminal
+    // erases in its own, an erase shows the same there only when that is the one set.
+    void feed_erasing_in_default(std::string_view sent) {
+        std::size_t from = 0;
+        for (std::size_t at = 0; at < sent.size(); ++at) {
+            if (sent[at] != '\x1b' || at + 1 >= sent.size() || sent[at + 1] != '[') continue;
+            std::size_t end = at + 2;
+            while (end < sent.size() &&
+                   (std::isdigit(static_cast<unsigned char>(sent[end])) || sent[end] == ';'))
+                ++end;
+            if (end >= sent.size()) break;
+            const char final = sent[end];
+            if (final != 'J' && final != 'K' && final != 'X') continue;
+            vt_.feed(sent.substr(from, at - from));
+            from = at;
+            EXPECT_EQ(vt_.pen().background, ShownColour{})
+                << "an erase in a colour at byte " << at << ": "
+                << legible(sent.substr(at, end + 1 - at));
+        }
+        vt_.feed(sent.substr(from));
+    }
+
     Viewport view_;
     PaintPlanner planner_;
     Shadow shadow_;
@@ -171,12 +199,21 @@ std::string repeated(std::string_view piece, int times) {
     return out;
 }
 
+std::string rows_written_after(std::string_view first) {
+    std::string out = std::string(first) + std::string(80 - first.size(), ' ');
+    for (int row = 2; row <= 25; ++row)
+        out += "\x1b[" + std::to_string(row) + "H" + std::string(80, ' ');
+    return out + "\x1b[1;3H";
+}
+
 const Terminal kStandard;
 const Terminal kWide{120, 40};
 const Terminal kNarrow{60, 25};
 const Terminal kShort{80, 20, 5};
 const Terminal kReturning{80, 25, 0, Colours::ansi16, true};
 const Terminal kTruecolour{80, 25, 0, Colours::truecolor};
+// GNU screen: erases in the terminal's own background, whatever colour is set.
+const Terminal kScreenMultiplexer{80, 25, 0, Colours::ansi16, false, false};
 
 void nothing(Screen&) {}
 
@@ -394,6 +431,49 @@ const Case kCases[] = {
      },
      "\x1b[6G\x1b[44m "},
 
+    // A terminal that erases in its own background: blanks in any other are written.
+    {"erasing in its own background: cells cleared before text written as blanks",
+     kScreenMultiplexer,
+     [](Screen& s) {
+         text(s, {0, 2}, "abcdefghijklmnopqrstuvwxyz");
+     },
+     [](Screen& s) {
+         text(s, {2, 2}, std::string(10, ' '));
+         s.place_cursor({2, 2});
+     },
+     "\x1b[3;3H" + std::string(10, ' ') + "\x1b[3G"},
+    {"erasing in its own background: a row cleared to its end written as blanks",
+     kScreenMultiplexer,
+     [](Screen& s) {
+         text(s, {0, 2}, "abcdefghijklmnopqrstuvwx");
+     },
+     [](Screen& s) {
+         text(s, {5, 2}, std::string(19, ' '));
+         s.place_cursor({5, 2});
+     },
+     "\x1b[3;6H" + std::string(19, ' ') + "\x1b[6G"},
+    {"erasing in its own background: blue blanks written", kScreenMultiplexer, nothing,
+     [](Screen& s) {
+         text(s, {5, 0}, std::string(20, ' '), kOnBlue);
+         s.place_cursor({25, 0});
+     },
+     "\x1b[6G\x1b[44m" + std::string(20, ' ')},
+    {"erasing in its own background: a cleared screen written cell by cell", kScreenMultiplexer,
+     every_row_full,
+     [](Screen& s) {
+         fill(s, Cell{U' ', 0, kGrey});
+         text(s, {0, 0}, "Hi");
+         s.place_cursor({2, 0});
+     },
+     rows_written_after("Hi")},
+    {"erasing in its own background, not known: erased in its colours, then every cell",
+     kScreenMultiplexer, nullptr,
+     [](Screen& s) {
+         text(s, {0, 0}, "Hi");
+         s.place_cursor({2, 0});
+     },
+     "\x1b[m\x1b[2J\x1b[H\x1b[0;37;40m" + rows_written_after("Hi")},
+
     // Wide glyphs and terminals of other sizes.
     {"a wide glyph: written once, the cursor two columns on", kStandard, nothing,
      [](Screen& s) {
@@ -446,8 +526,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlannerChooses, ::testing::ValuesIn(kCases),
 // Random cells of every kind (wide glyphs, marks, blanks in other colours) and random
 // cursor places: each plan costs what it sends and leaves the terminal showing the screen.
 TEST(PlanCost, IsWhatThePlanSends) {
-    const Terminal terminals[] = {
-        kStandard, kWide, kNarrow, kShort, kReturning, kTruecolour, {80, 25, 0, Colours::none}};
+    const Terminal terminals[] = {kStandard,
+                                  kWide,
+                                  kNarrow,
+                                  kShort,
+                                  kReturning,
+                                  kTruecolour,
+                                  kScreenMultiplexer,
+                                  {80, 25, 0, Colours::none},
+                                  {120, 40, 0, Colours::ansi16, false, false}};
     for (const Terminal& t : terminals) {
         SCOPED_TRACE(std::to_string(t.columns) + "x" + std::to_string(t.rows) + " from row " +
                      std::to_string(t.top));

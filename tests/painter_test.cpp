@@ -9,6 +9,7 @@
 #include "console/line_editor.hpp"
 #include "console/painter.hpp"
 #include "console/screen.hpp"
+#include "console/terminal_profile.hpp"
 #include "menu_screen.hpp"
 #include "model_on_screen.hpp"
 #include "vterm_screen.hpp"
@@ -314,6 +315,36 @@ TEST(Painter, FarewellScrollsWhenTheLastRowHoldsText) {
     vt.feed(painter.farewell() + "after");
     EXPECT_EQ(vt.row_text(23), "last");
     EXPECT_EQ(vt.row_text(24), "after");
+}
+
+// Which terminals erase in the colour set, from the variables GNU screen and tmux set.
+TEST(Profile, ErasesInColourUnlessInsideGnuScreen) {
+    struct Case {
+        const char* term;
+        const char* sty;
+        const char* tmux;
+        bool in_colour;
+    };
+    const Case cases[] = {
+        {"xterm-256color", nullptr, nullptr, true},
+        {"screen", "1234.pts-0.host", nullptr, false},
+        {"screen-256color", "1234.pts-0.host", nullptr, false},
+        {"screen.xterm-256color", "1234.pts-0.host", nullptr, false},
+        // tmux erases in colour, whatever its TERM says and wherever it runs.
+        {"screen", nullptr, "/tmp/tmux-0/default,1,0", true},
+        {"screen", "1234.pts-0.host", "/tmp/tmux-0/default,1,0", true},
+        {"tmux-256color", "1234.pts-0.host", nullptr, true},
+        // A TERM of screen alone, or STY left over under another terminal, says nothing.
+        {"screen", nullptr, nullptr, true},
+        {"screen", "", nullptr, true},
+        {"xterm", "1234.pts-0.host", nullptr, true},
+        {nullptr, "1234.pts-0.host", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("TERM=") + (c.term ? c.term : "(unset)") + " STY=" +
+                     (c.sty ? c.sty : "(unset)") + " TMUX=" + (c.tmux ? c.tmux : "(unset)"));
+        EXPECT_EQ(console::erases_in_colour(c.term, c.sty, c.tmux), c.in_colour);
+    }
 }
 
 }  // namespace
