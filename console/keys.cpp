@@ -7,7 +7,9 @@
 //   CSI A B C D      Up Down Right Left, also as ESC O A ... (application mode)
 //   CSI H F, SS3 H F Home End (xterm)
 //   CSI 1;5C 1;5D    Ctrl-Right, Ctrl-Left (also the Alt modifier 3, which some
-//                    terminals send for Alt-Right/Left)
+//                    terminals send for Alt-Right/Left); CSI 5C 5D (older xterm)
+//                    and SS3 c d (rxvt-unicode) too
+//   CSI P, CSI 4h/4l st's Delete and Insert
 //   CSI n ~          1/7 Home, 2 Insert, 3 Delete, 4/8 End (vt220, rxvt, Linux);
 //                    200/201 the start and end of a bracketed paste; 5, 6, 11-34
 //                    PgUp, PgDn and the F-keys, ignored
@@ -77,6 +79,20 @@ Key cursor_key(char final) {
     }
 }
 
+// A move by a character, made a move by a word by Ctrl or Meta.
+Key word_key(Key key) {
+    switch (key) {
+        case Key::left:
+        case Key::word_left:
+            return Key::word_left;
+        case Key::right:
+        case Key::word_right:
+            return Key::word_right;
+        default:
+            return Key::ignored;
+    }
+}
+
 Key tilde_key(int number) {
     switch (number) {
         case 1:
@@ -102,37 +118,72 @@ bool is_final_byte(char c) {
     return c >= 0x40 && c <= 0x7e;
 }
 
+// What a CSI sequence holds between its introducer and its final byte.
+struct CsiParameters {
+    int numbers[2] = {0, 0};
+    int count = 0;      // semicolons: one less than the numbers given
+    bool plain = true;  // digits and semicolons only, no private marker or intermediate
+};
+
+// The keys told by their final byte alone, with no parameters or a modifier: cursor
+// keys, st's Delete (CSI P) and its Insert (CSI 4 h, CSI 4 l; st sends them unless
+// the keypad is in application mode).
+Key csi_final_key(const CsiParameters& p, char final) {
+    const Key key = cursor_key(final);
+    if (!p.plain) return Key::ignored;
+    if (p.count == 0) {
+        if (final == 'P' && p.numbers[0] == 0) return Key::delete_forward;
+        if ((final == 'h' || final == 'l') && p.numbers[0] == 4) return Key::toggle_overwrite;
+        // CSI 5 D: Ctrl-Left in older xterm setups.
+        if (p.numbers[0] == 5) return word_key(key);
+        return key;
+    }
+    const int modifier = p.numbers[1];
+    if (p.numbers[0] == 1 && (modifier == 5 || modifier == 3)) return word_key(key);
+    return Key::ignored;
+}
+
 // ESC [ parameters intermediates final, from `bytes[2]` on.
 KeyPress csi_key(std::string_view bytes) {
     if (bytes.size() < 3) return {};
     if (bytes[2] == '[') return bytes.size() < 4 ? KeyPress{} : KeyPress{Key::ignored, 4};
     if (bytes[2] == 'M') return bytes.size() < 6 ? KeyPress{} : KeyPress{Key::ignored, 6};
-    int numbers[2] = {0, 0};
-    int count = 0;
+    CsiParameters p;
     std::size_t at = 2;
     for (; at < bytes.size() && !is_final_byte(bytes[at]); ++at) {
         const char c = bytes[at];
-        if (c >= '0' && c <= '9' && count < 2) {
-            numbers[count] = std::min(numbers[count] * 10 + (c - '0'), 100000);
+        if (c >= '0' && c <= '9') {
+            if (p.count < 2)
+                p.numbers[p.count] = std::min(p.numbers[p.count] * 10 + (c - '0'), 100000);
         } else if (c == ';') {
-            ++count;
+            ++p.count;
         } else if (static_cast<unsigned char>(c) < 0x20 || c == kEsc) {
             // Not a sequence after all: what was read of it is dropped.
             return {Key::ignored, at};
+        } else {
+            p.plain = false;
         }
     }
     if (at == bytes.size()) return {};
     const std::size_t length = at + 1;
     const char final = bytes[at];
-    if (final == '~') return {count == 0 ? tilde_key(numbers[0]) : Key::ignored, length};
-    const Key key = cursor_key(final);
-    if (count == 0) return {key, length};
-    const int modifier = numbers[1];
-    if (numbers[0] == 1 && (modifier == 5 || modifier == 3)) {
-        if (key == Key::left) return {Key::word_left, length};
-        if (key == Key::right) return {Key::word_right, length};
+    if (final == '~')
+        return {p.count == 0 && p.plain ? tilde_key(p.numbers[0]) : Key::ignored, length};
+    return {csi_final_key(p, final), length};
+}
+
+// ESC O and one byte: the cursor keys in application mode, and rxvt-unicode's
+// Ctrl-Left and Ctrl-Right (ESC O d, ESC O c).
+KeyPress ss3_key(std::string_view bytes) {
+    if (bytes.size() < 3) return {};
+    switch (bytes[2]) {
+        case 'd':
+            return {Key::word_left, 3};
+        case 'c':
+            return {Key::word_right, 3};
+        default:
+            return {cursor_key(bytes[2]), 3};
     }
-    return {Key::ignored, length};
 }
 
 // ESC ] or ESC P: a string ended by BEL or by ESC backslash.
@@ -153,7 +204,7 @@ KeyPress escape_key(std::string_view bytes) {
         case '[':
             return csi_key(bytes);
         case 'O':
-            return bytes.size() < 3 ? KeyPress{} : KeyPress{cursor_key(bytes[2]), 3};
+            return ss3_key(bytes);
         case ']':
         case 'P':
             return string_sequence(bytes);

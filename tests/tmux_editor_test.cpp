@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "test_support.hpp"
@@ -78,6 +82,48 @@ TEST(EditorInTmux, EditingKeysEditAndNeverReachTheFile) {
     }
     finish(tmux);
     EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
+}
+
+// Keys as other terminals send them, written to the pane as raw bytes: each answer is
+// "abc def", the key, then "X" and Enter.
+TEST(EditorInTmux, KeysOfOtherTerminals) {
+    const struct {
+        const char* name;
+        std::vector<std::string> before;  // tmux key names, pressed first
+        std::vector<std::string> pieces;  // hex bytes, a pause after each but the last
+        std::string answer;
+    } cases[] = {
+        {"rxvt-unicode's Ctrl-Left", {}, {"1b 4f 64"}, "abc Xdef"},
+        {"Ctrl-Left of older xterm setups", {}, {"1b 5b 35 44"}, "abc Xdef"},
+        {"st's Delete", {"Home"}, {"1b 5b 50"}, "Xbc def"},
+        {"st's Insert", {"Home"}, {"1b 5b 34 68"}, "Xbc def"},
+    };
+    constexpr std::size_t kQuestions = 5;
+    for (std::size_t first = 0; first < std::size(cases); first += kQuestions) {
+        TmuxSession tmux(program(), terminal_environment());
+        start_adding(tmux);
+        std::vector<std::string> answers;
+        for (std::size_t k = first; k < std::min(first + kQuestions, std::size(cases)); ++k) {
+            const auto& c = cases[k];
+            tmux.type("abc def");
+            for (const std::string& key : c.before)
+                tmux.key(key);
+            for (std::size_t piece = 0; piece < c.pieces.size(); ++piece) {
+                if (piece > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                tmux.key("-H " + c.pieces[piece]);
+            }
+            tmux.type("X");
+            tmux.key("Enter");
+            answers.push_back(c.answer);
+        }
+        while (answers.size() < kQuestions) {
+            tmux.key("Enter");
+            answers.emplace_back();
+        }
+        finish(tmux);
+        EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers))
+            << "cases " << cases[first].name << " and on";
+    }
 }
 
 TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {
