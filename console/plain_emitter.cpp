@@ -16,10 +16,14 @@ std::string PlainEmitter::update(const Screen& screen) {
         known_ = true;
     }
     for (int row = 0; row < kRows; ++row) {
+        if (must_show_again(screen, row)) {
+            show_row_again(out, screen, row);
+            continue;
+        }
         for (int column = 0; column < kColumns; ++column) {
             const Cell& wanted = screen.cell(column, row);
             Cell& shown = shown_.at(column, row);
-            if (wanted.glyph == shown.glyph && wanted.mark == shown.mark) continue;
+            if (same_text(wanted, shown)) continue;
             shown = wanted;
             if (wanted.blank()) continue;  // plain text cannot erase
             move(out, {column, row});
@@ -28,8 +32,47 @@ std::string PlainEmitter::update(const Screen& screen) {
             line_dirty_ = true;
         }
     }
-    move(out, screen.cursor());
+    // Only forward: the cursor cannot be taken back on the line, and a new line for it
+    // would show the row cut at the cursor, not the row.
+    const Position at = screen.cursor();
+    if (at.row > cursor_.row || (at.row == cursor_.row && at.column >= cursor_.column))
+        move(out, at);
     return out;
+}
+
+bool PlainEmitter::same_text(const Cell& a, const Cell& b) {
+    return a.glyph == b.glyph && a.mark == b.mark;
+}
+
+// The terminal's current line shows this row, and a change cannot be written on it:
+// it lies behind the cursor, or it takes text away. Rows with no text left are passed
+// over: there is nothing to show of them.
+bool PlainEmitter::must_show_again(const Screen& screen, int row) const {
+    if (row != cursor_.row || !line_dirty_) return false;
+    bool changed = false;
+    bool text_left = false;
+    for (int column = 0; column < kColumns; ++column) {
+        const Cell& wanted = screen.cell(column, row);
+        const Cell& shown = shown_.at(column, row);
+        text_left = text_left || !wanted.blank();
+        if (same_text(wanted, shown)) continue;
+        if (column < cursor_.column || (wanted.blank() && !shown.blank())) changed = true;
+    }
+    return changed && text_left;
+}
+
+// On a new line, which stands for the row from here on: the row's text as it is now.
+void PlainEmitter::show_row_again(std::string& out, const Screen& screen, int row) {
+    out += "\r\n";
+    int end = 0;
+    for (int column = 0; column < kColumns; ++column) {
+        shown_.at(column, row) = screen.cell(column, row);
+        if (!screen.cell(column, row).blank()) end = column + 1;
+    }
+    for (int column = 0; column < end; ++column)
+        append_cell(out, shown_.at(column, row), charset_);
+    cursor_ = Position{std::min(end, kColumns - 1), row};
+    line_dirty_ = end > 0;
 }
 
 void PlainEmitter::forget_black_backgrounds() {

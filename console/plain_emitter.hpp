@@ -24,6 +24,9 @@ class PlainEmitter {
     std::string farewell() const { return line_dirty_ ? "\r\n" : ""; }
 
   private:
+    static bool same_text(const Cell& a, const Cell& b);
+    bool must_show_again(const Screen& screen, int row) const;
+    void show_row_again(std::string& out, const Screen& screen, int row);
     void move(std::string& out, Position target);
 
     Charset charset_;
