@@ -3,7 +3,10 @@
 //                    Backspace  ^K kill to end  ^L repaint  CR and LF Enter  ^N/^P
 //                    history  ^U kill to start  ^W kill word  ^Z end of input
 //   ESC alone        Escape (clears the line)
-//   ESC b, ESC f     Alt-B, Alt-F: a word left, right; any other ESC x is ignored
+//   ESC b, ESC f     Alt-B, Alt-F: a word left, right; any other ESC x is ignored,
+//                    and so is ESC with a character's UTF-8 bytes, read whole
+//   ESC CSI, ESC SS3 Meta with that key ("Esc+" Meta): with Left or Right a word
+//                    left or right, with any other key ignored whole
 //   CSI A B C D      Up Down Right Left, also as ESC O A ... (application mode)
 //   CSI H F, SS3 H F Home End (xterm)
 //   CSI 1;5C 1;5D    Ctrl-Right, Ctrl-Left (also the Alt modifier 3, which some
@@ -22,6 +25,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "utf8.hpp"
 
 namespace console {
 namespace {
@@ -198,6 +203,34 @@ KeyPress string_sequence(std::string_view bytes) {
     return {};
 }
 
+KeyPress escape_key(std::string_view bytes);
+
+// ESC and a CSI or SS3 sequence: Meta with that key, as terminals that send Meta as
+// an Esc before the key do (Alt-Left is ESC ESC [ D). Meta makes a move a move by a
+// word; with any other key it is ignored, read whole, so no part of it is typed.
+KeyPress meta_sequence(std::string_view bytes) {
+    const KeyPress inner = escape_key(bytes.substr(1));
+    if (inner.length == 0) return {};
+    return {word_key(inner.key), inner.length + 1};
+}
+
+// ESC ESC: Meta with a sequence, or an Esc that stands alone before the next key.
+KeyPress double_escape(std::string_view bytes) {
+    if (bytes.size() < 3) return {};
+    if (bytes[2] == '[' || bytes[2] == 'O') return meta_sequence(bytes);
+    return {Key::clear_line, 1};
+}
+
+// Alt and a character that is not ASCII: ESC and the character's UTF-8 bytes, read
+// whole so that none of them is typed as text.
+KeyPress alt_and_character(std::string_view bytes) {
+    const std::string_view character = bytes.substr(1);
+    const Decoded decoded = decode_utf8(character);
+    if (decoded.valid) return {Key::ignored, 1 + decoded.length};
+    if (incomplete_utf8(character)) return {};
+    return {Key::ignored, 2};
+}
+
 KeyPress escape_key(std::string_view bytes) {
     if (bytes.size() < 2) return {};
     switch (bytes[1]) {
@@ -215,10 +248,18 @@ KeyPress escape_key(std::string_view bytes) {
         case 'F':
             return {Key::word_right, 2};
         case kEsc:
-            return {Key::clear_line, 1};  // the first of two Escapes stands alone
+            return double_escape(bytes);
         default:
+            if (static_cast<unsigned char>(bytes[1]) >= 0x80) return alt_and_character(bytes);
             return {Key::ignored, 2};  // Alt and a key
     }
+}
+
+// A sequence cut short with nothing more to come: a lone Esc is the Escape key, and
+// so is each of two; anything longer is dropped whole.
+KeyPress cut_short(std::string_view bytes) {
+    if (bytes.size() == 1 || (bytes.size() == 2 && bytes[1] == kEsc)) return {Key::clear_line, 1};
+    return {Key::ignored, bytes.size()};
 }
 
 }  // namespace
@@ -228,9 +269,7 @@ KeyPress next_key(std::string_view bytes, bool complete) {
     if (first == kEsc) {
         const KeyPress press = escape_key(bytes);
         if (press.length > 0 || !complete) return press;
-        // Cut short with nothing more to come: a lone Esc, or a sequence dropped whole.
-        return bytes.size() == 1 ? KeyPress{Key::clear_line, 1}
-                                 : KeyPress{Key::ignored, bytes.size()};
+        return cut_short(bytes);
     }
     const auto byte = static_cast<std::uint8_t>(first);
     if (byte < 0x20 || byte == 0x7f) return {control_key(first), 1};

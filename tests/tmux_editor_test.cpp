@@ -93,6 +93,8 @@ TEST(EditorInTmux, KeysOfOtherTerminals) {
         std::vector<std::string> pieces;  // hex bytes, a pause after each but the last
         std::string answer;
     } cases[] = {
+        {"Meta-Left, Esc+ style", {}, {"1b 1b 5b 44"}, "abc Xdef"},
+        {"Alt and a letter not ASCII", {}, {"1b c3 a9"}, "abc defX"},
         {"rxvt-unicode's Ctrl-Left", {}, {"1b 4f 64"}, "abc Xdef"},
         {"Ctrl-Left of older xterm setups", {}, {"1b 5b 35 44"}, "abc Xdef"},
         {"st's Delete", {"Home"}, {"1b 5b 50"}, "Xbc def"},
