@@ -9,9 +9,10 @@
 namespace console {
 namespace {
 
-// How long the rest of a key's sequence may take after an Esc that ended a read. A
-// terminal sends a key's bytes in one write, so only a lone Escape waits this long.
-constexpr int kSequenceWaitMs = 30;
+// How long the rest of a key's sequence may take after a read that ended inside it.
+// Over a slow connection a key's bytes can come tens of milliseconds apart; readline
+// waits this long (its keyseq-timeout) before it takes an Esc as a key of its own.
+constexpr int kSequenceWaitMs = 500;
 
 // Bracketed paste: the terminal marks pasted text, so its line ends are told from Enter.
 using escape::kPasteMarksOff;

@@ -85,8 +85,9 @@ TEST(EditorInTmux, EditingKeysEditAndNeverReachTheFile) {
 }
 
 // Keys as other terminals send them, written to the pane as raw bytes: each answer is
-// "abc def", the key, then "X" and Enter.
-TEST(EditorInTmux, KeysOfOtherTerminals) {
+// "abc def", the key's pieces (a pause between them, as a slow connection cuts them),
+// then "X" and Enter.
+TEST(EditorInTmux, KeysOfOtherTerminalsAndKeysCutByTheLine) {
     const struct {
         const char* name;
         std::vector<std::string> before;  // tmux key names, pressed first
@@ -94,6 +95,8 @@ TEST(EditorInTmux, KeysOfOtherTerminals) {
         std::string answer;
     } cases[] = {
         {"Meta-Left, Esc+ style", {}, {"1b 1b 5b 44"}, "abc Xdef"},
+        {"Left, its Esc apart", {}, {"1b", "5b 44"}, "abc deXf"},
+        {"Meta-Left, cut twice", {}, {"1b", "1b 5b", "44"}, "abc Xdef"},
         {"Alt and a letter not ASCII", {}, {"1b c3 a9"}, "abc defX"},
         {"rxvt-unicode's Ctrl-Left", {}, {"1b 4f 64"}, "abc Xdef"},
         {"Ctrl-Left of older xterm setups", {}, {"1b 5b 35 44"}, "abc Xdef"},
