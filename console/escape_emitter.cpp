@@ -140,7 +140,8 @@ void EscapeEmitter::append_colours(std::string& out, const SetColours& change) c
         codes += code;
     };
     if (!change.from) add("0");
-    if (!change.from || foreground_of(*change.from) != foreground_of(to))
+    if (!change.from || change.from_default_foreground ||
+        foreground_of(*change.from) != foreground_of(to))
         add(foreground_code(profile_.colours, foreground_of(to)));
     if (change.background) add(background_code(background_of(to)));
     if (change.from ? blinks(*change.from) != blinks(to) : blinks(to)) add(blinks(to) ? "5" : "25");

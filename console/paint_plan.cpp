@@ -135,7 +135,7 @@ class Planning {
             plan_.shown.fill = Cell{kUnknownGlyph, 0, kStartAttribute, false};
             return;
         }
-        set_colours(bottom_right().attribute, true);
+        set_colours_to_erase(bottom_right().attribute);
         add(EraseDisplay{});
         plan_.shown.fill = Cell{U' ', 0, pen().colours.value_or(kStartAttribute), false};
     }
@@ -257,14 +257,35 @@ class Planning {
         if (view_.profile.colours == Colours::none) return;
         const std::optional<std::uint8_t> in_force = pen().colours;
         const bool same_background = in_force && background_shown(*in_force, wanted);
-        if (same_background && (background_only || *in_force == wanted)) return;
+        const bool default_foreground = in_force && pen().foreground_default;
+        if (same_background && (background_only || (*in_force == wanted && !default_foreground)))
+            return;
         const std::uint8_t target =
             background_only && in_force
                 ? static_cast<std::uint8_t>((*in_force & 0x8F) | (wanted & 0x70))
                 : wanted;
-        add(SetColours{in_force, target, !same_background});
+        add(SetColours{in_force, target, !same_background, default_foreground});
         if (!same_background) pen().black_sent_as_default = view_.black_is_terminal_background;
+        if (!background_only || !in_force) pen().foreground_default = false;
         pen().colours = target;
+    }
+
+    // Black left to the terminal is erased in the terminal's own colours, foreground too:
+    // some terminals draw the shell's cursor in the colours of the last cell erased.
+    void set_colours_to_erase(std::uint8_t wanted) {
+        if (!view_.black_is_terminal_background || background_of(wanted) != 0 ||
+            view_.profile.colours == Colours::none) {
+            set_colours(wanted, true);
+            return;
+        }
+        Pen& now = pen();
+        if (now.colours && now.foreground_default && now.black_sent_as_default &&
+            !blinks(*now.colours))
+            return;
+        add(ResetColours{});
+        now.colours = kStartAttribute;
+        now.foreground_default = true;
+        now.black_sent_as_default = true;
     }
 
     // In the terminal's rows, the column kept on it.
@@ -299,6 +320,7 @@ class Planning {
             Cell as_drawn = wanted;
             if (as_drawn.glyph == kWideTail || as_drawn.mark != 0) return false;
             as_drawn.attribute = *now.colours;
+            if (now.foreground_default && !wanted.blank()) return false;
             if (!looks_same(as_drawn, wanted) || !background_shown(*now.colours, wanted.attribute))
                 return false;
             const auto k = static_cast<std::size_t>(column - from);
@@ -323,9 +345,9 @@ class Planning {
     bool put_plain_cell(int column) {
         const Cell& cell = wanted(column);
         if (cell.glyph < 0x20 || cell.glyph >= 0x7F || cell.mark != 0 || !pen().colours ||
-            *pen().colours != cell.attribute || column + 1 >= kColumns ||
-            column + 1 >= view_.columns || wanted(column + 1).glyph == kWideTail ||
-            shown(column + 1).glyph == kWideTail)
+            *pen().colours != cell.attribute || pen().foreground_default ||
+            column + 1 >= kColumns || column + 1 >= view_.columns ||
+            wanted(column + 1).glyph == kWideTail || shown(column + 1).glyph == kWideTail)
             return false;
         add(WriteCell{cell}, 1);
         show(column, cell);
@@ -408,7 +430,7 @@ class Planning {
         }
         if (by_erasing >= by_writing) return -1;
         if (!fill_gap({column, row_index_})) move_to({column, row_index_});
-        set_colours(wanted(column).attribute, true);
+        set_colours_to_erase(wanted(column).attribute);
         add(erase, erase_size);
         const int erased_end = to_row_end ? end : last + 1;
         // A wide character half erased is erased whole.

@@ -71,6 +71,7 @@ struct SetColours {
     std::optional<std::uint8_t> from;
     std::uint8_t to = kStartAttribute;
     bool background = false;
+    bool from_default_foreground = false;  // the foreground in force is the terminal's own
 };
 
 // One glyph at the cursor, in the colours set.

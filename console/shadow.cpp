@@ -29,6 +29,9 @@ void Shadow::remember_stamps(const Screen& screen, int first, int count) {
 }
 
 void Shadow::forget_black_backgrounds() {
+    // Text is written in the colours in force without a look at the background's way.
+    if (pen_.colours && background_of(*pen_.colours) == 0 && !pen_.black_sent_as_default)
+        pen_.colours.reset();
     for (int row = 0; row < kRows; ++row) {
         CellRow cells = this->row(row);
         for (Cell& cell : cells) {

@@ -19,6 +19,8 @@ struct Pen {
     std::optional<Position> cursor;
     std::optional<std::uint8_t> colours;
     bool black_sent_as_default = false;  // the black background set is the terminal's own
+    // The foreground set is the terminal's own, which no attribute spells: after a reset.
+    bool foreground_default = false;
 };
 
 // A cell that a farewell must not leave standing below: neither blank nor unknown.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/line_editor.hpp"
 #include "console/painter.hpp"
@@ -344,6 +347,110 @@ TEST(Profile, ErasesInColourUnlessInsideGnuScreen) {
         SCOPED_TRACE(std::string("TERM=") + (c.term ? c.term : "(unset)") + " STY=" +
                      (c.sty ? c.sty : "(unset)") + " TMUX=" + (c.tmux ? c.tmux : "(unset)"));
         EXPECT_EQ(console::erases_in_colour(c.term, c.sty, c.tmux), c.in_colour);
+    }
+}
+
+// Escape sequences spelt out, so a failure shows which bytes differ.
+std::string legible(const std::string& bytes) {
+    std::string out;
+    for (char c : bytes) {
+        if (c == '\x1b') {
+            out += "\\e";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// Fed to the emulator, with the pen in force at each erase of the display, a line or cells.
+std::vector<ShownPen> pens_at_erases(VtermScreen& vt, const std::string& bytes) {
+    std::vector<ShownPen> pens;
+    std::size_t from = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        std::size_t end = at + 2;
+        while (end < bytes.size() &&
+               (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
+            ++end;
+        if (end >= bytes.size() || (bytes[end] != 'J' && bytes[end] != 'K' && bytes[end] != 'X'))
+            continue;
+        vt.feed(std::string_view(bytes).substr(from, at - from));
+        from = at;
+        pens.push_back(vt.pen());
+    }
+    vt.feed(std::string_view(bytes).substr(from));
+    return pens;
+}
+
+// The end: the painter leaves black to the terminal, paints the last screen and says
+// farewell. Every erase then goes out in the terminal's own colours, so that the cells it
+// clears and, on some terminals, the shell's cursor after it keep them.
+struct EndCase {
+    const char* name;
+    std::function<Screen()> before;
+    std::function<void(Screen&)> last;
+    std::string bytes;  // the last screen's and the farewell's
+};
+
+Screen returning_screen(Screen screen) {
+    screen.set_foreground(12);
+    screen.clear();
+    screen.write_unattributed("Returning To Your Environment\n");
+    return screen;
+}
+
+TEST(PainterAtTheEnd, ErasesInTheTerminalsOwnColours) {
+    const EndCase cases[] = {
+        {"the end by 3 at the menu", menu_screen, [](Screen& s) { s = returning_screen(s); },
+         "\x1b[m\x1b[2J\x1b[H\x1b[91mReturning To Your Environment\n\r\x1b[m"},
+        {"black cells of a blue screen cleared after text in another colour",
+         [] {
+             Screen s;
+             s.set_background(1);
+             s.clear();
+             s.set_background(0);
+             s.set_foreground(14);
+             s.move_cursor(1, 3);
+             s.write(std::string(39, 'x') + std::string(40, ' '));
+             s.move_cursor(1, 4);
+             return s;
+         },
+         [](Screen& s) {
+             s.move_cursor(6, 3);
+             s.set_foreground(7);
+             s.write(std::string(34, ' '));
+             s.move_cursor(1, 4);
+         },
+         "\x1b[A\x1b[0;93;49mxxxxx\x1b[m\x1b[74X\n\r\x1b[m"},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen = c.before();
+        Painter painter(profile(Colours::ansi16));
+        VtermScreen vt(80, 25);
+        vt.feed(painter.update(screen));
+        c.last(screen);
+        painter.leave_black_to_the_terminal();
+        std::string bytes = painter.update(screen);
+        bytes += painter.farewell();
+        EXPECT_EQ(legible(bytes), legible(c.bytes));
+        const std::vector<ShownPen> pens = pens_at_erases(vt, bytes);
+        EXPECT_FALSE(pens.empty()) << "nothing erased";
+        for (const ShownPen& pen : pens)
+            EXPECT_EQ(pen, ShownPen{}) << "an erase in colours not the terminal's own";
+        EXPECT_EQ(vt.pen(), ShownPen{}) << "colours left set";
+        for (int row = 0; row < 25; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                if (console::background_of(screen.cell(column, row).attribute) != 0) continue;
+                ASSERT_EQ(vt.cell(column, row).background, ShownColour{})
+                    << "black at column " << column + 1 << ", row " << row + 1;
+            }
+        }
     }
 }
 
