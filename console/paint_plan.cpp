@@ -168,6 +168,11 @@ class Planning {
         return least;
     }
 
+    void forget_pen() {
+        pen().cursor.reset();
+        pen().colours.reset();
+    }
+
     void say_farewell() {
         if (view_.profile.colours != Colours::none) add(ResetColours{});
         int last = first_row() - 1;
@@ -583,10 +588,11 @@ void PaintPlanner::update(const Shadow& shown, const Screen& wanted, const Viewp
     in_place.place_cursor();
 }
 
-Plan PaintPlanner::farewell(const Shadow& shown, const Viewport& view) const {
+Plan PaintPlanner::farewell(const Shadow& shown, const Viewport& view, bool cursor_known) const {
     const Screen nothing_wanted;
     Plan plan;
     Planning farewell(shown, nothing_wanted, view, plan);
+    if (!cursor_known) farewell.forget_pen();
     farewell.say_farewell();
     return plan;
 }

@@ -32,8 +32,9 @@ class PaintPlanner {
     // to the next, and nothing else of what it held is kept.
     void update(const Shadow& shown, const Screen& wanted, const Viewport& view, Plan& plan) const;
     // The steps that leave the terminal usable: default colours, the cursor on the row
-    // below the last text shown.
-    Plan farewell(const Shadow& shown, const Viewport& view) const;
+    // below the last text shown. Sent after other bytes, the cursor is not where the
+    // shadow has it.
+    Plan farewell(const Shadow& shown, const Viewport& view, bool cursor_known = true) const;
 
   private:
     std::size_t least_after_erase(const Screen& wanted, const Viewport& view) const;

@@ -1,10 +1,61 @@
 #include "painter.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "escape_emitter.hpp"
 
 namespace console {
+namespace {
+
+// A row as the terminal shows it, painted again on a line erased in the terminal's own
+// colours: what is not a black blank is written, black sent as the terminal's own
+// background. Nothing where a cell of it is not known.
+std::optional<std::string> row_in_terminal_black(const CellRow& cells, int terminal_row,
+                                                 const Viewport& view) {
+    std::string out = "\x1b[";
+    if (terminal_row > 0) out += std::to_string(terminal_row + 1);
+    out += "H\x1b[m\x1b[K";
+    std::vector<Step> steps;
+    std::uint8_t colours = kStartAttribute;
+    bool default_foreground = true;  // after the reset, and black the terminal's own
+    int cursor = 0;
+    const int columns = view.visible_columns();
+    for (int column = 0; column < columns; ++column) {
+        const Cell& cell = cells[static_cast<std::size_t>(column)];
+        if (cell.glyph == kUnknownGlyph) return std::nullopt;
+        if (cell.glyph == kWideTail || (cell.blank() && background_of(cell.attribute) == 0))
+            continue;
+        // Black blanks between are written where that is shorter than a move past them.
+        if (cursor != column && column - cursor <= 3 && background_of(colours) == 0) {
+            for (; cursor < column; ++cursor)
+                steps.push_back(WriteCell{Cell{U' ', 0, colours}});
+        }
+        if (cursor != column)
+            steps.push_back(shortest_move({cursor, terminal_row}, {column, terminal_row},
+                                          view.newline_returns));
+        const bool same_background = background_of(colours) == background_of(cell.attribute);
+        if (!same_background ||
+            (!cell.blank() && (default_foreground || colours != cell.attribute))) {
+            steps.push_back(
+                SetColours{colours, cell.attribute, !same_background, default_foreground});
+            colours = cell.attribute;
+            default_foreground = false;
+        }
+        const bool wide =
+            column + 1 < kColumns && cells[static_cast<std::size_t>(column + 1)].glyph == kWideTail;
+        const bool fits = !wide || column + 1 < columns;
+        steps.push_back(WriteCell{fits ? cell : Cell{U' ', 0, cell.attribute}});
+        cursor = column + (wide && fits ? 2 : 1);
+    }
+    out += EscapeEmitter(view).emit(steps);
+    return out;
+}
+
+}  // namespace
 
 Painter::Painter(TerminalProfile profile, int columns, int rows)
     : view_{profile, columns, rows}, plain_(profile.charset) {}
@@ -49,8 +100,41 @@ std::string Painter::update(const Screen& screen) {
     return EscapeEmitter(view_).emit(plan_.steps, plan_.cost);
 }
 
+std::string Painter::rows_in_terminal_black() const {
+    // Without colours, or once black is left to the terminal, no cell shows the
+    // terminal's black.
+    if (view_.profile.colours == Colours::none || view_.black_is_terminal_background ||
+        !shadow_.known())
+        return {};
+    Viewport view = view_;
+    view.black_is_terminal_background = true;
+    if (view.columns != farewell_view_.columns || view.rows != farewell_view_.rows ||
+        view.top != farewell_view_.top || view.newline_returns != farewell_view_.newline_returns) {
+        farewell_rows_ = {};
+        farewell_view_ = view;
+    }
+    std::string out;
+    for (int row = view.top; row < view.top + view.visible_rows(); ++row) {
+        FarewellRow& kept = farewell_rows_[static_cast<std::size_t>(row)];
+        const std::optional<std::uint64_t> stamp = shadow_.painted_stamp(row);
+        if (!stamp) return {};
+        if (kept.stamp != stamp) {
+            std::optional<std::string> bytes =
+                row_in_terminal_black(shadow_.row(row), row - view.top, view);
+            if (!bytes) return {};
+            kept = {stamp, std::move(*bytes)};
+        }
+        out += kept.bytes;
+    }
+    return out;
+}
+
 std::string Painter::farewell() const {
     if (!view_.profile.escapes) return plain_.farewell();
+    std::string out = rows_in_terminal_black();
+    const bool repainted = !out.empty();
+    out += EscapeEmitter(view_).emit(planner_.farewell(shadow_, view_, !repainted).steps);
+    if (out.size() <= kLongestFarewell) return out;
     return EscapeEmitter(view_).emit(planner_.farewell(shadow_, view_).steps);
 }
 

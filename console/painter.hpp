@@ -5,7 +5,12 @@
 // (plain_emitter).
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "paint_plan.hpp"
 #include "paint_steps.hpp"
@@ -15,6 +20,9 @@
 #include "terminal_profile.hpp"
 
 namespace console {
+
+// The most a farewell takes; a longer one repaints nothing.
+inline constexpr std::size_t kLongestFarewell = 8192;
 
 class Painter {
   public:
@@ -34,14 +42,17 @@ class Painter {
     // From here on black backgrounds are left to the terminal's own background, so the
     // last screen does not stand as a black block on a light terminal after the program.
     void leave_black_to_the_terminal();
-    // The bytes that leave the terminal usable: default colours, the cursor on the row
-    // below the last text shown.
+    // The bytes that leave the terminal usable: its own colours, black cells too, the
+    // cursor on the row below the last text shown. Made ahead, for a signal's end.
     std::string farewell() const;
 
     const TerminalProfile& profile() const { return view_.profile; }
 
   private:
     void follow_cursor(const Screen& screen);
+    // The rows shown painted again with black as the terminal's own background, or
+    // nothing where a row is not known or it would not fit in a farewell.
+    std::string rows_in_terminal_black() const;
 
     Viewport view_;
     Shadow shadow_;
@@ -49,6 +60,14 @@ class Painter {
     // The last update's plan, kept for its room: the next is made in it.
     Plan plan_;
     PlainEmitter plain_;
+    // Each row's bytes for the farewell, kept by the stamp of the screen row it shows:
+    // most refreshes change a row or none.
+    struct FarewellRow {
+        std::optional<std::uint64_t> stamp;
+        std::string bytes;
+    };
+    mutable std::array<FarewellRow, kRows> farewell_rows_{};
+    mutable Viewport farewell_view_{};
 };
 
 }  // namespace console

@@ -70,6 +70,11 @@ class Shadow {
         return painted && *painted == stamp;
     }
 
+    // The stamp of the screen row the row was painted from, where it is known.
+    std::optional<std::uint64_t> painted_stamp(int row) const {
+        return painted_[static_cast<std::size_t>(row)];
+    }
+
     void take(const ShownAfter& after);
     // The rows from `first` on now hold the screen's rows as they are stamped.
     void remember_stamps(const Screen& screen, int first, int count);

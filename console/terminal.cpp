@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include "painter.hpp"
 
 namespace console::terminal {
 namespace {
@@ -42,7 +43,7 @@ int g_tty = -1;
 // The farewell a handler sends, in two slots: the program fills the one no handler reads,
 // then hands it over, so a signal never finds it half written and nothing is blocked.
 struct Farewell {
-    std::array<char, 1024> bytes{};
+    std::array<char, kLongestFarewell> bytes{};
     std::size_t length = 0;
 };
 std::array<Farewell, 2> g_farewells{};

@@ -454,4 +454,118 @@ TEST(PainterAtTheEnd, ErasesInTheTerminalsOwnColours) {
     }
 }
 
+// The farewell a signal sends, made ahead: fed after `painted`, every cell stays as it
+// was shown, its black the terminal's own background. Returns the black cells.
+int expect_farewell_keeps_cells(const std::string& painted, const std::string& farewell,
+                                int columns, int rows) {
+    VtermScreen before(columns, rows);
+    VtermScreen after(columns, rows);
+    before.feed(painted);
+    after.feed(painted);
+    after.feed(farewell);
+    // Where the last row shown holds text, the farewell's line feed scrolls.
+    const int scrolled = rows < console::kRows ? 1 : 0;
+    int black = 0;
+    for (int row = 0; row + scrolled < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const ShownCell was = before.cell(column, row + scrolled);
+            const ShownCell is = after.cell(column, row);
+            // A blank erased and a blank written show alike.
+            auto glyphs = [](ShownCell cell) {
+                if (cell.chars[0] == 0) cell.chars[0] = U' ';
+                return cell.chars;
+            };
+            EXPECT_EQ(glyphs(is), glyphs(was)) << "column " << column + 1 << ", row " << row + 1;
+            // libvterm gives the right half of a wide glyph the colours it had before
+            // the glyph, not the glyph's.
+            if (is.chars[0] == kWideRightHalf) continue;
+            const bool was_black =
+                was.background.kind == ShownColour::Kind::indexed && was.background.index == 0;
+            black += was_black ? 1 : 0;
+            EXPECT_EQ(is.background, was_black ? ShownColour{} : was.background)
+                << "column " << column + 1 << ", row " << row + 1;
+            if (was.chars[0] != 0 && was.glyph != U' ') {
+                EXPECT_EQ(is.foreground, was.foreground)
+                    << "column " << column + 1 << ", row " << row + 1;
+            }
+            if (testing::Test::HasFailure()) return black;
+        }
+    }
+    EXPECT_EQ(after.pen(), ShownPen{}) << "colours left set";
+    return black;
+}
+
+// On terminals of every size, and again after a row changed.
+TEST(PainterFarewell, LeavesEveryCellWithBlackAsTheTerminalsBackground) {
+    struct Case {
+        const char* name;
+        int columns;
+        int rows;
+        std::function<Screen()> screen;
+    };
+    const Case cases[] = {
+        {"the menu", 80, 25, menu_screen},
+        {"the menu on a wider terminal", 120, 40, menu_screen},
+        {"the menu on a narrower terminal", 60, 25, menu_screen},
+        {"the menu on a shorter terminal", 80, 20, menu_screen},
+        {"blue, with black text, a wide glyph and a mark", 80, 25,
+         [] {
+             Screen s;
+             s.set_background(1);
+             s.clear();
+             s.move_cursor(3, 2);
+             s.set_background(0);
+             s.set_foreground(14);
+             s.write("black under yellow");
+             s.put({10, 5}, Cell{U'\u6771', 0, 0x1F});
+             s.put({11, 5}, Cell{console::kWideTail, 0, 0x1F});
+             s.put({20, 5}, Cell{U'e', U'\u0301', 0x0E});
+             s.move_cursor(1, 24);
+             return s;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Screen screen = c.screen();
+        Painter painter(profile(Colours::ansi16), c.columns, c.rows);
+        std::string painted = painter.update(screen);
+        const std::string farewell = painter.farewell();
+        EXPECT_EQ(painter.farewell(), farewell) << "made again differently";
+        EXPECT_LE(farewell.size(), console::kLongestFarewell);
+        EXPECT_GE(expect_farewell_keeps_cells(painted, farewell, c.columns, c.rows), 18);
+        // A change in one row: that row's part of the farewell is made again.
+        screen.move_cursor(3, 2);
+        screen.set_foreground(12);
+        screen.write("changed");
+        painted += painter.update(screen);
+        SCOPED_TRACE("after a change");
+        expect_farewell_keeps_cells(painted, painter.farewell(), c.columns, c.rows);
+    }
+}
+
+// The bytes: each row erased in the terminal's own colours and its text written again,
+// black blanks between words written, not moved over.
+TEST(PainterFarewell, BytesOfASmallScreen) {
+    Screen screen;
+    screen.clear();
+    screen.write("Hi  there");
+    screen.move_cursor(1, 2);
+    Painter painter(profile(Colours::ansi16));
+    painter.update(screen);
+    std::string rows = "\x1b[H\x1b[m\x1b[K\x1b[37mHi  there";
+    for (int row = 2; row <= 25; ++row)
+        rows += "\x1b[" + std::to_string(row) + "H\x1b[m\x1b[K";
+    EXPECT_EQ(legible(painter.farewell()), legible(rows + "\x1b[m\x1b[2H"));
+}
+
+// Once black is the terminal's own, as at the end by 3, the farewell paints nothing again.
+TEST(PainterFarewell, AfterBlackIsLeftToTheTerminalOnlyResetsAndMoves) {
+    Screen screen = menu_screen();
+    Painter painter(profile(Colours::ansi16));
+    painter.update(screen);
+    painter.leave_black_to_the_terminal();
+    painter.update(screen);
+    EXPECT_EQ(legible(painter.farewell()), legible("\x1b[m\n\r"));
+}
+
 }  // namespace

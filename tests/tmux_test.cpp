@@ -247,6 +247,66 @@ TEST(InTmux, SignalsLeaveTheTerminalUsableAndEndTheProgramByThem) {
     }
 }
 
+// A signal's end leaves black to the terminal's own background, as choice 3 does: the
+// menu stays in its colours, with no black block on a light terminal. (tmux keeps no
+// colour of erased cells, so the cells that hold text are the ones read.)
+TEST(InTmux, ASignalsEndLeavesBlackToTheTerminal) {
+    const struct {
+        const char* name;
+        std::function<void(TmuxSession&)> end;
+        int status;
+    } cases[] = {
+        {"Ctrl-C typed", [](TmuxSession& t) { t.key("C-c"); }, 128 + SIGINT},
+        {"terminate", [](TmuxSession& t) { ASSERT_EQ(kill(t.program_pid(), SIGTERM), 0); },
+         128 + SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shell = interactive_shell();
+        ASSERT_TRUE(shell);
+        TmuxSession& tmux = *shell;
+        tmux.type("clear; " + program());
+        tmux.key("Enter");
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        c.end(tmux);
+        // The shell's prompt comes below the prompt row (bash puts a line feed first after
+        // Ctrl-C).
+        auto below_the_prompt_row = [](const std::string& line) {
+            return [line](const VtermScreen& s) {
+                for (int row = 20; row < 25; ++row) {
+                    if (s.row_text(row) == line) return true;
+                }
+                return false;
+            };
+        };
+        ASSERT_TRUE(tmux.wait_for(below_the_prompt_row("$"))) << tmux.screen_text();
+        tmux.type("echo status $?");
+        tmux.key("Enter");
+        ASSERT_TRUE(tmux.wait_for(below_the_prompt_row("status " + std::to_string(c.status))))
+            << tmux.screen_text();
+        const auto s = tmux.snapshot();
+        EXPECT_EQ(s->row_text(0), kBoxTop);
+        EXPECT_EQ(s->row_text(7), "                1. Create Actual KOVA.CFG File");
+        EXPECT_EQ(s->row_text(19), kPrompt);
+        EXPECT_EQ(foreground(*s, 4, 2), kYellow);
+        EXPECT_EQ(foreground(*s, 17, 8), kLightRed);
+        EXPECT_EQ(foreground(*s, 17, 9), kLightBlue);
+        int text_cells = 0;
+        for (int row = 0; row < 20; ++row) {
+            for (int column = 0; column < 80; ++column) {
+                const ShownCell cell = s->cell(column, row);
+                if (cell.chars[0] == 0 || cell.glyph == U' ') continue;
+                ++text_cells;
+                EXPECT_EQ(cell.background.kind, ShownColour::Kind::default_colour)
+                    << "black at column " << column + 1 << ", row " << row + 1;
+            }
+        }
+        EXPECT_GT(text_cells, 150);
+        EXPECT_EQ(s->cell(0, 20).foreground.kind, ShownColour::Kind::default_colour);
+        EXPECT_EQ(s->cell(0, 20).background.kind, ShownColour::Kind::default_colour);
+    }
+}
+
 // Ctrl-Z at an interactive shell with job control, then fg: the operator's own way.
 TEST(InTmux, StopAndContinueRepaintsTheScreen) {
     const auto shell = interactive_shell();
