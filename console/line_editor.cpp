@@ -37,6 +37,7 @@ void LineEditor::begin() {
     at_ = 0;
     history_at_ = history_.size();
     draft_.clear();
+    overwrite_ = false;  // each answer starts by inserting, whatever the last one did
 }
 
 std::vector<LineEditor::Unit> LineEditor::units() const {
@@ -78,29 +79,36 @@ std::size_t LineEditor::unit_at_or_after(const std::vector<Unit>& u, std::size_t
     return k;
 }
 
+// The byte ends of the characters in `bytes`, in order.
+std::vector<std::size_t> LineEditor::character_ends(std::string_view bytes) const {
+    std::vector<std::size_t> ends;
+    for (std::size_t at = 0; at < bytes.size();) {
+        at += utf8_ ? std::max<std::size_t>(1, decode_utf8(bytes.substr(at)).length) : 1;
+        ends.push_back(std::min(at, bytes.size()));
+    }
+    return ends;
+}
+
+// As many of the typed characters as the bound leaves room for, each whole; in
+// overwrite mode each takes the place of one already there, and only those typed take
+// one: a character that does not fit deletes nothing.
 void LineEditor::insert(std::string_view bytes) {
+    const std::vector<std::size_t> ends = character_ends(bytes);
+    const std::vector<Unit> u = overwrite_ ? units() : std::vector<Unit>{};
+    const std::size_t first = unit_at_or_after(u, at_);
+    std::size_t count = ends.size();
     std::size_t replaced_end = at_;
-    if (overwrite_) {
-        // Each character typed takes the place of one already there.
-        const std::vector<Unit> u = units();
-        std::size_t k = unit_at_or_after(u, at_);
-        for (std::size_t typed = 0; typed < bytes.size() && k < u.size(); ++k) {
-            typed += utf8_ ? decode_utf8(bytes.substr(typed)).length : 1;
-            replaced_end = u[k].end;
-        }
+    for (; count > 0; --count) {
+        replaced_end = at_;
+        if (overwrite_ && first < u.size())
+            replaced_end = u[std::min(first + count, u.size()) - 1].end;
+        if (text_.size() - (replaced_end - at_) + ends[count - 1] <= kLineBound) break;
     }
-    const std::size_t room = kLineBound - (text_.size() - (replaced_end - at_));
-    if (bytes.size() > room) {
-        std::size_t fits = room;
-        // Never half a character: back to the start of the one cut through.
-        while (utf8_ && fits > 0 && fits < bytes.size() &&
-               (static_cast<std::uint8_t>(bytes[fits]) & 0xC0) == 0x80)
-            --fits;
-        bytes = bytes.substr(0, fits);
-        bell_ = true;
-    }
-    text_.replace(at_, replaced_end - at_, bytes);
-    at_ += bytes.size();
+    if (count < ends.size()) bell_ = true;
+    if (count == 0) return;
+    const std::string_view typed = bytes.substr(0, ends[count - 1]);
+    text_.replace(at_, replaced_end - at_, typed);
+    at_ += typed.size();
 }
 
 void LineEditor::erase(std::size_t begin, std::size_t end) {

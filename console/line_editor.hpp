@@ -43,6 +43,7 @@ class LineEditor {
     };
 
     std::vector<Unit> units() const;
+    std::vector<std::size_t> character_ends(std::string_view bytes) const;
     std::size_t unit_at_or_after(const std::vector<Unit>& u, std::size_t offset) const;
     void insert(std::string_view bytes);
     void erase(std::size_t begin, std::size_t end);
