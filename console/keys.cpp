@@ -1,9 +1,11 @@
 // The bytes terminals send for keys (xterm, VTE, tmux, rxvt, the Linux console):
 //   control bytes    ^A Home  ^B Left  ^D Delete/end  ^E End  ^F Right  ^H and DEL
 //                    Backspace  ^K kill to end  ^L repaint  CR and LF Enter  ^N/^P
-//                    history  ^U kill to start  ^W kill word  ^Z end of input
+//                    history  ^T transpose  ^U kill to start  ^W kill word  ^Y yank
+//                    ^Z end of input
 //   ESC alone        Escape (clears the line)
-//   ESC b, ESC f     Alt-B, Alt-F: a word left, right; any other ESC x is ignored,
+//   ESC b, ESC f     Alt-B, Alt-F: a word left, right; ESC d Alt-D and ESC DEL, ESC ^H
+//                    Alt-Backspace: kill a word forward, back; any other ESC x is ignored,
 //                    and so is ESC with a character's UTF-8 bytes, read whole
 //   ESC CSI, ESC SS3 Meta with that key ("Esc+" Meta): with Left or Right a word
 //                    left or right, with any other key ignored whole
@@ -38,7 +40,7 @@ struct ControlKey {
     Key key;
 };
 
-constexpr std::array<ControlKey, 16> kControlKeys = {{
+constexpr std::array<ControlKey, 18> kControlKeys = {{
     {'\x01', Key::home},
     {'\x02', Key::left},
     {'\x04', Key::delete_or_end},
@@ -51,8 +53,10 @@ constexpr std::array<ControlKey, 16> kControlKeys = {{
     {'\n', Key::enter},
     {'\x0e', Key::history_forward},
     {'\x10', Key::history_back},
+    {'\x14', Key::transpose},
     {'\x15', Key::kill_to_start},
     {'\x17', Key::kill_word_back},
+    {'\x19', Key::yank},
     {'\x1a', Key::end_of_input},
     {'\x7f', Key::backspace},
 }};
@@ -247,6 +251,12 @@ KeyPress escape_key(std::string_view bytes) {
         case 'f':
         case 'F':
             return {Key::word_right, 2};
+        case 'd':
+        case 'D':
+            return {Key::kill_word_right, 2};
+        case '\x7f':
+        case '\x08':
+            return {Key::kill_word_left, 2};
         case kEsc:
             return double_escape(bytes);
         default:

@@ -21,10 +21,14 @@ enum class Key {
     home,
     end,
     toggle_overwrite,
-    kill_to_start,   // Ctrl-U
-    kill_to_end,     // Ctrl-K
-    kill_word_back,  // Ctrl-W
-    clear_line,      // Esc alone
+    kill_to_start,    // Ctrl-U
+    kill_to_end,      // Ctrl-K
+    kill_word_back,   // Ctrl-W: back over blanks, then to the blank before the word
+    kill_word_left,   // Alt-Backspace: back to the start of the word, letters and digits
+    kill_word_right,  // Alt-D: forward to the end of the word
+    yank,             // Ctrl-Y: the text the last kill took, put back at the cursor
+    transpose,        // Ctrl-T: the character before the cursor and the one under it
+    clear_line,       // Esc alone
     history_back,
     history_forward,
     repaint,  // Ctrl-L

@@ -161,7 +161,39 @@ void LineEditor::kill_word_back() {
         --k;
     while (k > 0 && text_[u[k - 1].begin] != ' ')
         --k;
-    erase(k < u.size() ? u[k].begin : text_.size(), at_);
+    kill(k < u.size() ? u[k].begin : text_.size(), at_);
+}
+
+void LineEditor::kill(std::size_t begin, std::size_t end) {
+    if (begin == end) return;  // a kill of nothing keeps the last one for a yank
+    killed_ = text_.substr(begin, end - begin);
+    erase(begin, end);
+}
+
+// Words as Alt-B and Alt-F take them: letters and digits.
+void LineEditor::kill_word_left() {
+    const std::size_t end = at_;
+    word_left();
+    kill(at_, end);
+}
+
+void LineEditor::kill_word_right() {
+    const std::size_t begin = at_;
+    word_right();
+    kill(begin, at_);
+}
+
+// At the end of the line the last two change places, as readline's Ctrl-T does; the
+// cursor ends after both.
+void LineEditor::transpose() {
+    const std::vector<Unit> u = units();
+    std::size_t k = unit_at_or_after(u, at_);
+    if (u.size() < 2 || k == 0) return;
+    if (k == u.size()) --k;
+    const std::string before = text_.substr(u[k - 1].begin, u[k - 1].end - u[k - 1].begin);
+    const std::string under = text_.substr(u[k].begin, u[k].end - u[k].begin);
+    text_.replace(u[k - 1].begin, u[k].end - u[k - 1].begin, under + before);
+    at_ = u[k].end;
 }
 
 void LineEditor::history_back() {
@@ -227,16 +259,28 @@ LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
             overwrite_ = !overwrite_;
             break;
         case Key::kill_to_start:
-            erase(0, at_);
+            kill(0, at_);
             break;
         case Key::kill_to_end:
-            erase(at_, text_.size());
+            kill(at_, text_.size());
             break;
         case Key::kill_word_back:
             kill_word_back();
             break;
+        case Key::kill_word_left:
+            kill_word_left();
+            break;
+        case Key::kill_word_right:
+            kill_word_right();
+            break;
+        case Key::yank:
+            insert(killed_);
+            break;
+        case Key::transpose:
+            transpose();
+            break;
         case Key::clear_line:
-            set_text({});
+            kill(0, text_.size());
             break;
         case Key::history_back:
             history_back();

@@ -54,6 +54,10 @@ class LineEditor {
     void word_left();
     void word_right();
     void kill_word_back();
+    void kill(std::size_t begin, std::size_t end);  // erased, and kept for a yank
+    void kill_word_left();
+    void kill_word_right();
+    void transpose();
     void history_back();
     void history_forward();
     void end_line();
@@ -83,6 +87,7 @@ class LineEditor {
     std::vector<Cell> under_;  // what the cells the answer covers held before it
     int drawn_ = 0;            // cells the answer covers now, from start_
 
+    std::string killed_;  // what the last kill took, in this answer or an earlier one
     std::vector<std::string> history_;
     std::size_t history_at_ = 0;  // history_.size() while on the line being typed
     std::string draft_;           // the line being typed, kept while the history is walked
