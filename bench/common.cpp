@@ -148,17 +148,21 @@ bool is_exit_stop(int status) {
 
 [[noreturn]] void exec_traced(const std::vector<std::string>& argv, const std::string& input,
                               const std::string& directory) {
+    become_unattended(input, directory);
+    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
+    exec_or_exit(argv);
+}
+
+}  // namespace
+
+void become_unattended(const std::string& input, const std::string& directory) {
     setsid();
     const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
     const int out = open("/dev/null", O_WRONLY);
     if (in < 0 || out < 0 || chdir(directory.c_str()) != 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
-    if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
-    exec_or_exit(argv);
 }
-
-}  // namespace
 
 OwnPeak own_peak_memory(const std::vector<std::string>& argv, const std::string& input,
                         const std::string& directory) {

@@ -27,6 +27,11 @@ std::string temporary_directory();
 // In a child just forked: runs `argv` (searched for in PATH), or exits with status 127.
 [[noreturn]] void exec_or_exit(const std::vector<std::string>& argv);
 
+// In a child just forked, as a script runs the program: a session of its own (no
+// controlling terminal), standard input from `input` (or /dev/null), standard output
+// thrown away, in `directory`; exits with status 126 where that cannot be had.
+void become_unattended(const std::string& input, const std::string& directory);
+
 struct OwnPeak {
     double mib = -1;  // -1: not measured
     int status = -1;  // the exit status, or -1 when it did not exit

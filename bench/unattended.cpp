@@ -1,6 +1,5 @@
 #include "unattended.hpp"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,18 +29,8 @@ Run run_unattended(const std::vector<std::string>& argv, const std::string& inpu
     const Clock::time_point start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        setsid();
-        const int in = open(input.empty() ? "/dev/null" : input.c_str(), O_RDONLY);
-        const int out = open("/dev/null", O_WRONLY);
-        if (in < 0 || out < 0 || chdir(directory.c_str()) != 0) _exit(126);
-        dup2(in, 0);
-        dup2(out, 1);
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
+        become_unattended(input, directory);
+        exec_or_exit(argv);
     }
     int status = 0;
     waitpid(pid, &status, 0);

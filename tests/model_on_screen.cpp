@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <sstream>
 
@@ -52,6 +53,30 @@ std::string cell_difference(const ShownCell& got, const console::Cell& want,
 }
 
 }  // namespace
+
+std::size_t csi_final(std::string_view bytes, std::size_t at) {
+    std::size_t end = at + 2;
+    while (end < bytes.size() &&
+           (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
+        ++end;
+    return end;
+}
+
+std::vector<ErasePen> feed_reading_pens_at_erases(VtermScreen& vt, std::string_view bytes) {
+    std::vector<ErasePen> erases;
+    std::size_t from = 0;
+    for (std::size_t at = bytes.find("\x1b["); at != std::string_view::npos;
+         at = bytes.find("\x1b[", at + 1)) {
+        const std::size_t end = csi_final(bytes, at);
+        if (end >= bytes.size()) break;
+        if (bytes[end] != 'J' && bytes[end] != 'K' && bytes[end] != 'X') continue;
+        vt.feed(bytes.substr(from, at - from));
+        from = at;
+        erases.push_back({at, end + 1, vt.pen()});
+    }
+    vt.feed(bytes.substr(from));
+    return erases;
+}
 
 std::string difference(const VtermScreen& vt, const console::Screen& screen,
                        console::Colours colours, int columns, int rows, int top) {

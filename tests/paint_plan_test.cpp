@@ -157,23 +157,10 @@ class PlannedTerminal {
     // libvterm erases in the background set, as most terminals do: where the terminal
     // erases in its own, an erase shows the same there only when that is the one set.
     void feed_erasing_in_default(std::string_view sent) {
-        std::size_t from = 0;
-        for (std::size_t at = 0; at < sent.size(); ++at) {
-            if (sent[at] != '\x1b' || at + 1 >= sent.size() || sent[at + 1] != '[') continue;
-            std::size_t end = at + 2;
-            while (end < sent.size() &&
-                   (std::isdigit(static_cast<unsigned char>(sent[end])) || sent[end] == ';'))
-                ++end;
-            if (end >= sent.size()) break;
-            const char final = sent[end];
-            if (final != 'J' && final != 'K' && final != 'X') continue;
-            vt_.feed(sent.substr(from, at - from));
-            from = at;
-            EXPECT_EQ(vt_.pen().background, ShownColour{})
-                << "an erase in a colour at byte " << at << ": "
-                << legible(sent.substr(at, end + 1 - at));
-        }
-        vt_.feed(sent.substr(from));
+        for (const ErasePen& erase : feed_reading_pens_at_erases(vt_, sent))
+            EXPECT_EQ(erase.pen.background, ShownColour{})
+                << "an erase in a colour at byte " << erase.at << ": "
+                << legible(sent.substr(erase.at, erase.end - erase.at));
     }
 
     Viewport view_;

@@ -41,10 +41,7 @@ void expect_shows(const VtermScreen& vt, const Screen& screen, Colours colours, 
 bool has_colour_sequence(const std::string& bytes) {
     for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
          at = bytes.find("\x1b[", at + 1)) {
-        std::size_t end = at + 2;
-        while (end < bytes.size() &&
-               (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
-            ++end;
+        const std::size_t end = csi_final(bytes, at);
         if (end < bytes.size() && bytes[end] == 'm') return true;
     }
     return false;
@@ -367,26 +364,6 @@ std::string legible(const std::string& bytes) {
     return out;
 }
 
-// Fed to the emulator, with the pen in force at each erase of the display, a line or cells.
-std::vector<ShownPen> pens_at_erases(VtermScreen& vt, const std::string& bytes) {
-    std::vector<ShownPen> pens;
-    std::size_t from = 0;
-    for (std::size_t at = bytes.find("\x1b["); at != std::string::npos;
-         at = bytes.find("\x1b[", at + 1)) {
-        std::size_t end = at + 2;
-        while (end < bytes.size() &&
-               (std::isdigit(static_cast<unsigned char>(bytes[end])) || bytes[end] == ';'))
-            ++end;
-        if (end >= bytes.size() || (bytes[end] != 'J' && bytes[end] != 'K' && bytes[end] != 'X'))
-            continue;
-        vt.feed(std::string_view(bytes).substr(from, at - from));
-        from = at;
-        pens.push_back(vt.pen());
-    }
-    vt.feed(std::string_view(bytes).substr(from));
-    return pens;
-}
-
 // The end: the painter leaves black to the terminal, paints the last screen and says
 // farewell. Every erase then goes out in the terminal's own colours, so that the cells it
 // clears and, on some terminals, the shell's cursor after it keep them.
@@ -439,10 +416,10 @@ TEST(PainterAtTheEnd, ErasesInTheTerminalsOwnColours) {
         std::string bytes = painter.update(screen);
         bytes += painter.farewell();
         EXPECT_EQ(legible(bytes), legible(c.bytes));
-        const std::vector<ShownPen> pens = pens_at_erases(vt, bytes);
-        EXPECT_FALSE(pens.empty()) << "nothing erased";
-        for (const ShownPen& pen : pens)
-            EXPECT_EQ(pen, ShownPen{}) << "an erase in colours not the terminal's own";
+        const std::vector<ErasePen> erases = feed_reading_pens_at_erases(vt, bytes);
+        EXPECT_FALSE(erases.empty()) << "nothing erased";
+        for (const ErasePen& erase : erases)
+            EXPECT_EQ(erase.pen, ShownPen{}) << "an erase in colours not the terminal's own";
         EXPECT_EQ(vt.pen(), ShownPen{}) << "colours left set";
         for (int row = 0; row < 25; ++row) {
             for (int column = 0; column < 80; ++column) {
