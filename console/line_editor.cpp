@@ -93,6 +93,11 @@ std::vector<std::size_t> LineEditor::character_ends(std::string_view bytes) cons
 // overwrite mode each takes the place of one already there, and only those typed take
 // one: a character that does not fit deletes nothing.
 void LineEditor::insert(std::string_view bytes) {
+    if (!overwrite_ && text_.size() + bytes.size() <= kLineBound) {
+        text_.insert(at_, bytes);  // a key typed: no character needs counting
+        at_ += bytes.size();
+        return;
+    }
     const std::vector<std::size_t> ends = character_ends(bytes);
     const std::vector<Unit> u = overwrite_ ? units() : std::vector<Unit>{};
     const std::size_t first = unit_at_or_after(u, at_);
