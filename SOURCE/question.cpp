@@ -88,7 +88,6 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
 }
 
 void finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked) {
-    run.writing(nullptr);
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
     // to disk first. A script's blocks are synced once, at its end.
     std::optional<Failure> failure;
