@@ -11,6 +11,7 @@
 
 #include "config_check.hpp"
 #include "config_file.hpp"
+#include "console/key_table.hpp"
 #include "messages.hpp"
 
 namespace zuzidez {
@@ -88,6 +89,8 @@ std::string usage() {
         text += option.description;
         text += '\n';
     }
+    text += '\n';
+    text += console::key_help();
     text += '\n';
     text += kExitStatus;
     return text;
