@@ -1,0 +1,287 @@
+// The key table holds the decoder to every sequence it lists, and README.md, the manual
+// page and --help list its keys, each once, as it words them. With ZUZIDEZ_WRITE_KEYS=1
+// the README's and the manual page's key lists are written from the table.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/key_table.hpp"
+#include "console/keys.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+using console::Key;
+using console::KeyPress;
+using console::KeyRow;
+using console::TableKey;
+
+// The bytes as a C string would spell them, for a failure's message.
+std::string spelled(std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x20 && b < 0x7f) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
+std::vector<const TableKey*> table_keys() {
+    std::vector<const TableKey*> keys;
+    for (const KeyRow& row : console::key_table())
+        for (const TableKey& key : row.keys)
+            keys.push_back(&key);
+    return keys;
+}
+
+std::vector<std::string> table_names() {
+    std::vector<std::string> names;
+    for (const TableKey* key : table_keys())
+        names.emplace_back(key->name);
+    return names;
+}
+
+// Each sequence, all there, is its key and no more; cut short anywhere, it is read on,
+// so bytes that arrive apart still make the key. Typed text is read as it comes.
+TEST(KeyTable, EachSequenceIsReadWholeAsTheKeyItNames) {
+    for (const TableKey* key : table_keys()) {
+        if (!key->key) continue;
+        for (const std::string_view bytes : key->bytes) {
+            SCOPED_TRACE(std::string(key->name) + ": " + spelled(bytes));
+            const KeyPress whole = console::next_key(bytes, true);
+            EXPECT_EQ(whole.key, *key->key);
+            EXPECT_EQ(whole.length, bytes.size());
+            if (*key->key == Key::text) continue;
+            for (std::size_t cut = 1; cut < bytes.size(); ++cut)
+                EXPECT_EQ(console::next_key(bytes.substr(0, cut), false).length, 0u)
+                    << "cut after " << cut << " bytes";
+        }
+    }
+}
+
+// A key listed before the decoder reads it names no key; once the decoder reads it, the
+// table must say as what.
+TEST(KeyTable, KeysNamedOnlyOnceTheDecoderReadsThem) {
+    std::string waiting;
+    for (const TableKey* key : table_keys()) {
+        if (key->key) continue;
+        for (const std::string_view bytes : key->bytes) {
+            const KeyPress press = console::next_key(bytes, true);
+            EXPECT_EQ(press.key, Key::ignored)
+                << key->name << " (" << spelled(bytes) << ") is read as key "
+                << static_cast<int>(press.key) << ": the table must name that key";
+        }
+        waiting += waiting.empty() ? "" : ", ";
+        waiting += key->name;
+    }
+    if (!waiting.empty()) GTEST_SKIP() << "not read by the decoder yet: " << waiting;
+}
+
+TEST(KeyTable, NamesEachKeyOnceAndEveryKeyTheEditorTakes) {
+    std::vector<std::string> names = table_names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    for (const KeyRow& row : console::key_table()) {
+        EXPECT_FALSE(row.effect.empty()) << console::key_names(row);
+        for (const TableKey& key : row.keys)
+            EXPECT_FALSE(key.bytes.empty()) << key.name;
+    }
+    // The brackets of a paste are no keys an operator presses.
+    for (int k = 0; k <= static_cast<int>(Key::ignored); ++k) {
+        const auto key = static_cast<Key>(k);
+        if (key == Key::paste_start || key == Key::paste_end) continue;
+        const std::vector<const TableKey*> keys = table_keys();
+        EXPECT_TRUE(
+            std::any_of(keys.begin(), keys.end(), [&](const TableKey* t) { return t->key == key; }))
+            << "key " << k << " is in no row";
+    }
+}
+
+// What README.md's key list is to be: a table, set apart from its marks by empty lines,
+// so that Markdown does not take the marks into it.
+std::string markdown_list() {
+    std::string text = "\n| key | does |\n|---|---|\n";
+    for (const KeyRow& row : console::key_table()) {
+        text += "| " + console::key_names(row) + " | ";
+        text += row.effect;
+        text += " |\n";
+    }
+    return text + "\n";
+}
+
+// What the manual page's key list is to be: a tagged paragraph a row, the names bold.
+std::string manual_list() {
+    std::string text;
+    for (const KeyRow& row : console::key_table()) {
+        text += ".TP\n.B ";
+        for (const TableKey& key : row.keys) {
+            if (&key != &row.keys.front()) text += "\\fR, \\fP";
+            text += key.name;
+        }
+        std::string effect(row.effect);
+        effect[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(effect[0])));
+        text += "\n" + effect + ".\n";
+    }
+    return text;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::string> split(std::string_view names, std::string_view separator) {
+    std::vector<std::string> out;
+    for (;;) {
+        const std::size_t gap = names.find(separator);
+        out.emplace_back(names.substr(0, gap));
+        if (gap == std::string_view::npos) return out;
+        names.remove_prefix(gap + separator.size());
+    }
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+// The names in the key column of a Markdown table, its heading left out.
+std::vector<std::string> names_in_markdown(const std::string& list) {
+    std::vector<std::string> names;
+    for (const std::string& line : lines_of(list)) {
+        if (!line.starts_with("| ") || line == "| key | does |") continue;
+        append(names, split(std::string_view(line).substr(2, line.find(" | ") - 2), ", "));
+    }
+    return names;
+}
+
+// The names a tagged paragraph's bold tag holds.
+std::vector<std::string> names_in_manual(const std::string& list) {
+    std::vector<std::string> names;
+    for (const std::string& line : lines_of(list))
+        if (line.starts_with(".B "))
+            append(names, split(std::string_view(line).substr(3), "\\fR, \\fP"));
+    return names;
+}
+
+// The names --help lists, after its heading: from the third column on, before the
+// effect's column; a row of names too long for a line goes on, indented by two more.
+std::vector<std::string> names_in_help(const std::string& list) {
+    std::vector<std::string> names;
+    std::string row;
+    auto end_row = [&] {
+        if (!row.empty()) append(names, split(row, ", "));
+        row.clear();
+    };
+    for (const std::string& line : lines_of(list)) {
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (indent == std::string::npos || indent == 0 || indent > 4) continue;
+        if (indent == 2) end_row();
+        const std::size_t gap = line.find("  ", indent);
+        row += line.substr(indent, gap == std::string::npos ? gap : gap - indent);
+        if (row.ends_with(",")) row += ' ';
+    }
+    end_row();
+    return names;
+}
+
+std::map<std::string, int> counted(const std::vector<std::string>& names) {
+    std::map<std::string, int> count;
+    for (const std::string& name : names)
+        ++count[name];
+    return count;
+}
+
+std::map<std::string, int> each_once(const std::vector<std::string>& names) {
+    std::map<std::string, int> count;
+    for (const std::string& name : names)
+        count[name] = 1;
+    return count;
+}
+
+// The text between a line `begin` and a line `end`, found once each.
+struct Section {
+    std::size_t begin = std::string::npos;
+    std::size_t end = std::string::npos;
+};
+
+Section find_section(const std::string& text, const std::string& begin, const std::string& end) {
+    Section s;
+    const std::size_t b = text.find(begin + "\n");
+    if (b == std::string::npos || text.find(begin + "\n", b + 1) != std::string::npos) return s;
+    const std::size_t e = text.find("\n" + end + "\n", b);
+    if (e == std::string::npos) return s;
+    s.begin = b + begin.size() + 1;
+    s.end = e + 1;
+    return s;
+}
+
+std::string manual_page() {
+    std::string path = ZUZIDEZ_README;
+    path.replace(path.rfind("README.md"), 9, "doc/zuzidez.1");
+    return path;
+}
+
+struct Document {
+    std::string path;
+    std::string begin;
+    std::string end;
+    std::string (*list)();
+    std::vector<std::string> (*names)(const std::string&);
+};
+
+TEST(KeyTable, ReadmeAndManualPageListEveryKeyOnceAsTheTableDoes) {
+    const Document documents[] = {
+        {ZUZIDEZ_README, "<!-- keys -->", "<!-- end of keys -->", markdown_list, names_in_markdown},
+        {manual_page(), ".\\\" keys", ".\\\" end of keys", manual_list, names_in_manual},
+    };
+    const bool write = std::getenv("ZUZIDEZ_WRITE_KEYS") != nullptr;
+    for (const Document& d : documents) {
+        SCOPED_TRACE(d.path);
+        std::string text = read_bytes(d.path);
+        const Section s = find_section(text, d.begin, d.end);
+        ASSERT_NE(s.end, std::string::npos) << "no list between " << d.begin << " and " << d.end;
+        const std::string list = text.substr(s.begin, s.end - s.begin);
+        if (write) {
+            text.replace(s.begin, s.end - s.begin, d.list());
+            std::ofstream(d.path, std::ios::binary) << text;
+            continue;
+        }
+        EXPECT_EQ(counted(d.names(list)), each_once(table_names()));
+        EXPECT_EQ(list, d.list());
+    }
+}
+
+TEST(KeyTable, HelpListsEveryKeyOnceAsTheTableDoes) {
+    TemporaryDirectory directory;
+    const ProgramRun run = run_without_terminal("", directory.path(), false, {"--help"});
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    const std::string list = console::key_help();
+    const std::size_t at = run.output.find(list);
+    ASSERT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(list, at + 1), std::string::npos);
+    EXPECT_EQ(counted(names_in_help(run.output.substr(at, list.size()))), each_once(table_names()));
+    for (const std::string& line : lines_of(list))
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
+}  // namespace
