@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,13 @@
 #include "console/key_table.hpp"
 #include "console/keys.hpp"
 #include "run_program.hpp"
+
+// Failures name a key by its number in Key.
+namespace console {
+inline void PrintTo(Key key, std::ostream* out) {
+    *out << "key " << static_cast<int>(key);
+}
+}  // namespace console
 
 namespace {
 
@@ -204,18 +212,21 @@ std::vector<std::string> names_in_help(const std::string& list) {
     return names;
 }
 
-std::map<std::string, int> counted(const std::vector<std::string>& names) {
+// What is wrong with the names a list gives: each key of the table not there once, and
+// each name there that is none of the table's; empty when it lists every key once.
+std::string not_listed_once(const std::vector<std::string>& listed) {
     std::map<std::string, int> count;
-    for (const std::string& name : names)
+    for (const std::string& name : table_names())
+        count[name] = 0;
+    std::string wrong;
+    for (const std::string& name : listed) {
+        if (!count.contains(name)) wrong += "\"" + name + "\" is no key of the table; ";
         ++count[name];
-    return count;
-}
-
-std::map<std::string, int> each_once(const std::vector<std::string>& names) {
-    std::map<std::string, int> count;
-    for (const std::string& name : names)
-        count[name] = 1;
-    return count;
+    }
+    for (const std::string& name : table_names())
+        if (count[name] != 1)
+            wrong += name + " is listed " + std::to_string(count[name]) + " times; ";
+    return wrong;
 }
 
 // The text between a line `begin` and a line `end`, found once each.
@@ -266,7 +277,7 @@ TEST(KeyTable, ReadmeAndManualPageListEveryKeyOnceAsTheTableDoes) {
             std::ofstream(d.path, std::ios::binary) << text;
             continue;
         }
-        EXPECT_EQ(counted(d.names(list)), each_once(table_names()));
+        EXPECT_EQ(not_listed_once(d.names(list)), "");
         EXPECT_EQ(list, d.list());
     }
 }
@@ -279,7 +290,7 @@ TEST(KeyTable, HelpListsEveryKeyOnceAsTheTableDoes) {
     const std::size_t at = run.output.find(list);
     ASSERT_NE(at, std::string::npos) << run.output;
     EXPECT_EQ(run.output.find(list, at + 1), std::string::npos);
-    EXPECT_EQ(counted(names_in_help(run.output.substr(at, list.size()))), each_once(table_names()));
+    EXPECT_EQ(not_listed_once(names_in_help(run.output.substr(at, list.size()))), "");
     for (const std::string& line : lines_of(list))
         EXPECT_LE(line.size(), 80u) << line;
 }
