@@ -96,7 +96,8 @@ TEST(KeyTable, KeysNamedOnlyOnceTheDecoderReadsThem) {
         waiting += waiting.empty() ? "" : ", ";
         waiting += key->name;
     }
-    if (!waiting.empty()) GTEST_SKIP() << "not read by the decoder yet: " << waiting;
+    if (waiting.empty()) GTEST_SKIP() << "every key of the table names the key it is read as";
+    GTEST_SKIP() << "not read by the decoder yet: " << waiting;
 }
 
 TEST(KeyTable, NamesEachKeyOnceAndEveryKeyTheEditorTakes) {
