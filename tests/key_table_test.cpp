@@ -103,13 +103,15 @@ TEST(KeyTable, KeysNamedOnlyOnceTheDecoderReadsThem) {
 TEST(KeyTable, NamesEachKeyOnceAndEveryKeyTheEditorTakes) {
     std::vector<std::string> names = table_names();
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    const auto twice = std::adjacent_find(names.begin(), names.end());
+    EXPECT_EQ(twice, names.end()) << *twice << " is named twice";
     for (const KeyRow& row : console::key_table()) {
         EXPECT_FALSE(row.effect.empty()) << console::key_names(row);
         for (const TableKey& key : row.keys)
             EXPECT_FALSE(key.bytes.empty()) << key.name;
     }
-    // The brackets of a paste are no keys an operator presses.
+    // Key::ignored is the last of them; the brackets of a paste are no keys an operator
+    // presses.
     for (int k = 0; k <= static_cast<int>(Key::ignored); ++k) {
         const auto key = static_cast<Key>(k);
         if (key == Key::paste_start || key == Key::paste_end) continue;
