@@ -1,6 +1,6 @@
-// The key table holds the decoder to every sequence it lists, and README.md, the manual
-// page and --help list its keys, each once, as it words them. With ZUZIDEZ_WRITE_KEYS=1
-// the README's and the manual page's key lists are written from the table.
+// The key table holds the decoder to every sequence it lists and tmux to its keys' bytes,
+// and README.md, the manual page and --help list its keys, each once, as it words them. With
+// ZUZIDEZ_WRITE_KEYS=1 the README's and the manual page's key lists are written from the table.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +11,13 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "console/key_table.hpp"
 #include "console/keys.hpp"
 #include "run_program.hpp"
+#include "tmux_session.hpp"
 
 // Failures name a key by its number in Key.
 namespace console {
@@ -119,6 +121,99 @@ TEST(KeyTable, NamesEachKeyOnceAndEveryKeyTheEditorTakes) {
         EXPECT_TRUE(
             std::any_of(keys.begin(), keys.end(), [&](const TableKey* t) { return t->key == key; }))
             << "key " << k << " is in no row";
+    }
+}
+
+const TableKey* table_key(std::string_view name) {
+    for (const TableKey* key : table_keys())
+        if (key->name == name) return key;
+    return nullptr;
+}
+
+// The bytes a file grows by, once it has grown and then stayed for a moment.
+std::string bytes_added(const std::string& path, std::size_t from) {
+    using namespace std::chrono_literals;
+    std::string bytes = read_bytes(path);
+    for (int tries = 0; tries < 250 && bytes.size() <= from; ++tries) {
+        std::this_thread::sleep_for(20ms);
+        bytes = read_bytes(path);
+    }
+    for (std::string before; before != bytes;) {
+        before = bytes;
+        std::this_thread::sleep_for(30ms);
+        bytes = read_bytes(path);
+    }
+    return bytes.size() > from ? bytes.substr(from) : "";
+}
+
+// Each key as tmux sends it into a pane that takes every byte raw: its bytes are among
+// those the table lists for it.
+TEST(KeyTable, TmuxSendsForEachKeyBytesTheTableLists) {
+    const struct {
+        const char* tmux;  // its name in send-keys
+        const char* name;  // in the table
+    } keys[] = {
+        {"a", "printable text"},
+        {"IC", "Insert"},
+        {"Left", "Left"},
+        {"C-b", "Ctrl-B"},
+        {"Right", "Right"},
+        {"C-f", "Ctrl-F"},
+        {"C-Left", "Ctrl-Left"},
+        {"M-Left", "Alt-Left"},
+        {"M-b", "Alt-B"},
+        {"C-Right", "Ctrl-Right"},
+        {"M-Right", "Alt-Right"},
+        {"M-f", "Alt-F"},
+        {"Home", "Home"},
+        {"C-a", "Ctrl-A"},
+        {"End", "End"},
+        {"C-e", "Ctrl-E"},
+        {"BSpace", "Backspace"},
+        {"C-h", "Ctrl-H"},
+        {"DC", "Delete"},
+        {"C-d", "Ctrl-D"},
+        {"C-u", "Ctrl-U"},
+        {"C-k", "Ctrl-K"},
+        {"C-w", "Ctrl-W"},
+        {"M-BSpace", "Alt-Backspace"},
+        {"M-d", "Alt-D"},
+        {"C-y", "Ctrl-Y"},
+        {"C-t", "Ctrl-T"},
+        {"C-_", "Ctrl-_"},
+        {"C-x C-u", "Ctrl-X Ctrl-U"},
+        {"Escape", "Esc"},
+        {"Up", "Up"},
+        {"C-p", "Ctrl-P"},
+        {"Down", "Down"},
+        {"C-n", "Ctrl-N"},
+        {"C-l", "Ctrl-L"},
+        {"Enter", "Enter"},
+        {"C-z", "Ctrl-Z"},
+        {"F1", "F1 to F12"},
+        {"F4", "F1 to F12"},
+        {"F5", "F1 to F12"},
+        {"F12", "F1 to F12"},
+        {"PPage", "PgUp"},
+        {"NPage", "PgDn"},
+        {"Tab", "Tab"},
+        {"BTab", "Shift-Tab"},
+        {"M-x", "Alt with any other key"},
+        {"C-g", "Ctrl with any other key"},
+    };
+    TmuxSession tmux("stty raw -echo && exec cat > keys", terminal_environment());
+    const std::string path = tmux.directory() + "/keys";
+    ASSERT_TRUE(tmux.wait_for([&](const VtermScreen&) { return std::ifstream(path).good(); }));
+    std::size_t taken = 0;
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.tmux);
+        const TableKey* key = table_key(k.name);
+        ASSERT_NE(key, nullptr) << k.name;
+        tmux.key(k.tmux);
+        const std::string bytes = bytes_added(path, taken);
+        taken += bytes.size();
+        EXPECT_NE(std::find(key->bytes.begin(), key->bytes.end(), bytes), key->bytes.end())
+            << k.name << " came as " << spelled(bytes);
     }
 }
 
