@@ -35,6 +35,8 @@ const std::string kConferencePrompt = "Enter your conference number      ?";
 const std::string kFirstPrompt = "What Is The System For KOVA <e.g. WILDCAT3>?";
 const std::string kNoSpace =
     "Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was";
+const std::string kNoSpaceBelowFarewell =
+    "zuzidez: writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was";
 
 // Ctrl-C goes to the whole foreground group: the pane's shell stays to tell the status.
 const std::string kKeepsShellOnCtrlC = "trap true INT; ";
@@ -187,7 +189,7 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
          {{"1", nullptr, "Cannot write KOVA.CFG: Permission denied", 21}, {"3"}},
          {{"KOVA.CFG", kOld}},
          1,
-         {"zuzidez: Cannot write KOVA.CFG: Permission denied"},
+         {"zuzidez: cannot write KOVA.CFG: Permission denied"},
          true,
          [](const std::string& d) { chmod((d + "/KOVA.CFG").c_str(), 0444); }},
         {"a directory that may not be written, run as a user its mode stops: KOVA.CFG untouched",
@@ -196,7 +198,7 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
          {{"1", nullptr, "Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied", 21}, {"3"}},
          {{"KOVA.CFG", kOld}},
          1,
-         {"zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"},
+         {"zuzidez: cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"},
          true,
          [](const std::string& d) {
              chmod((d + "/KOVA.CFG").c_str(), 0666);
@@ -217,14 +219,14 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"3"}},
          {{"KOVA.CFG", kDirectoryEntry}},
          1,
-         {"zuzidez: Cannot write KOVA.CFG: Is a directory"}},
+         {"zuzidez: cannot write KOVA.CFG: Is a directory"}},
         {"KOVA.BAK a directory: nothing asked, KOVA.CFG untouched",
          0,
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
          {{"1", nullptr, "Cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory", 21}, {"3"}},
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
          1,
-         {"zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory"}},
+         {"zuzidez: cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory"}},
         {"a FIFO without a reader: both entries refused at once, both messages kept",
          0,
          {{"KOVA.CFG", kFifoEntry}},
@@ -234,8 +236,8 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"3"}},
          {{"KOVA.CFG", kFifoEntry}},
          1,
-         {"zuzidez: Cannot write KOVA.CFG: No such device or address",
-          "zuzidez: Cannot write KOVA.CFG: No such device or address"}},
+         {"zuzidez: cannot write KOVA.CFG: No such device or address",
+          "zuzidez: cannot write KOVA.CFG: No such device or address"}},
         {"a full disk for entry 2's block: KOVA.CFG as it was",
          2,
          {{"KOVA.CFG", nearly_full}},
@@ -248,7 +250,7 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"3"}},
          {{"KOVA.CFG", nearly_full}},
          1,
-         {"zuzidez: " + kNoSpace}},
+         {kNoSpaceBelowFarewell}},
         {"a full disk in entry 1's fifth answer: nothing asked after it, KOVA.CFG as it was",
          3,
          {{"KOVA.CFG", kBlock}},
@@ -261,7 +263,7 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"3"}},
          {{"KOVA.CFG", kBlock}},
          1,
-         {"zuzidez: " + kNoSpace}},
+         {kNoSpaceBelowFarewell}},
     };
     for (const TerminalCase& c : cases)
         run_at_terminal(c);
