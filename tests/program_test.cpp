@@ -365,3 +365,90 @@ TEST(StandardError, EveryMessageBeginsWithTheNameAndGoesOnInLowerCase) {
             EXPECT_TRUE(has_the_form_of_a_message(line)) << line;
     }
 }
+
+namespace {
+
+std::string section_of(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t begin = text.find(from);
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find(to, begin) - begin);
+}
+
+// Roff source as its words read: no font changes, no macros, no blanks.
+std::string as_read(const std::string& roff) {
+    std::string text =
+        std::regex_replace(roff, std::regex(R"(\\f[BIRP]|^\.[A-Z]+ ?)", std::regex::multiline), "");
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    return std::regex_replace(text, std::regex(R"(\s+)"), "");
+}
+
+}  // namespace
+
+// The manual page's OPTIONS and EXIT STATUS and README's paragraph on the command line
+// name what --help names: each option, long and short, and each exit status.
+TEST(CommandLine, TheDocumentsNameWhatHelpNames) {
+    TemporaryDirectory dir;
+    const std::string help = run_without_terminal("", dir.path(), false, {"--help"}).output;
+    const std::filesystem::path readme_path = ZUZIDEZ_README;
+    const std::string page = read_bytes((readme_path.parent_path() / "doc/zuzidez.1").string());
+    const std::string options = as_read(section_of(page, ".SH OPTIONS", ".SH EXIT STATUS"));
+    const std::string statuses = as_read(section_of(page, ".SH EXIT STATUS", ".SH ENVIRONMENT"));
+    const std::string readme =
+        section_of(read_bytes(readme_path.string()), "`zuzidez --help` (`-h`) prints", "\n\n");
+    ASSERT_FALSE(options.empty());
+    ASSERT_FALSE(statuses.empty());
+    ASSERT_FALSE(readme.empty());
+    const std::regex option_row(R"(\n  (-[A-Za-z])?,? +(--[a-z]+)([= ][^ ]+)?  )");
+    std::vector<std::string> long_names;
+    for (std::sregex_iterator row(help.begin(), help.end(), option_row), end; row != end; ++row) {
+        long_names.push_back((*row)[2]);
+        const std::string long_name = (*row)[2];
+        const std::string short_name = (*row)[1];
+        EXPECT_NE(options.find(long_name), std::string::npos) << long_name;
+        EXPECT_NE(readme.find(long_name), std::string::npos) << long_name;
+        EXPECT_NE(options.find(short_name), std::string::npos) << short_name;
+        EXPECT_NE(readme.find("`" + short_name), std::string::npos) << short_name;
+    }
+    EXPECT_EQ(long_names,
+              (std::vector<std::string>{"--help", "--version", "--check", "--directory"}));
+    const std::string exit_statuses = section_of(help, "Exit status:\n", "\n\n");
+    const std::regex status_row(R"(\n  ([0-9][0-9+n]*) )");
+    std::vector<std::string> listed;
+    for (std::sregex_iterator row(exit_statuses.begin(), exit_statuses.end(), status_row), end;
+         row != end; ++row) {
+        listed.push_back((*row)[1]);
+        EXPECT_NE(statuses.find((*row)[1]), std::string::npos) << (*row)[1];
+        EXPECT_NE(readme.find((*row)[1]), std::string::npos) << (*row)[1];
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"0", "1", "2", "128+n", "0", "1", "2"}));
+}
+
+namespace {
+
+// The columns where the text of the rows of a table in --help begins: right of a gap of
+// two blanks or more, or at the first blank's end on a row that goes on from the one
+// above.
+std::vector<std::size_t> text_columns(const std::string& table) {
+    std::vector<std::size_t> columns;
+    for (const std::string& line : lines_in(table)) {
+        if (!line.starts_with("  ")) continue;  // the title, a note below the rows
+        const std::size_t first = line.find_first_not_of(' ');
+        const std::size_t gap = line.find("  ", first);
+        columns.push_back(gap == std::string::npos ? first : line.find_first_not_of(' ', gap));
+    }
+    return columns;
+}
+
+}  // namespace
+
+TEST(CommandLine, HelpShowsItsTablesInAlignedColumns) {
+    TemporaryDirectory dir;
+    const std::string help = run_without_terminal("", dir.path(), false, {"--help"}).output;
+    for (const char* title : {"\nOptions:\n", "\nExit status:\n"}) {
+        SCOPED_TRACE(title);
+        const std::vector<std::size_t> columns = text_columns(section_of(help, title, "\n\n"));
+        ASSERT_FALSE(columns.empty());
+        for (const std::size_t column : columns)
+            EXPECT_EQ(column, columns.front());
+    }
+}
