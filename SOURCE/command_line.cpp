@@ -180,7 +180,7 @@ struct CommandLine {
 };
 
 // The option `name` stands for: the one of that very name, or the only one it begins.
-// Empty, with the error set, when there is none or more than one.
+// None, with the error set, when there is none or more than one.
 const Option* option_named(std::string_view argument, std::string_view name, CommandLine& line) {
     std::vector<const Option*> beginning_so;
     for (const Option& option : kOptions) {
