@@ -47,22 +47,23 @@ constexpr std::array<Option, 4> kOptions = {{
 }};
 
 constexpr std::string_view kAbout =
-    "Writes KOVA.CFG, the configuration file of the KOVA QWK/REP mail exchanger, in the\n"
-    "current directory (or DIR). A menu offers:\n"
+    "Writes KOVA.CFG, the configuration file of the KOVA QWK/REP mail exchanger,\n"
+    "in the current directory (or DIR). A menu offers:\n"
     "  1  create a new KOVA.CFG (23 questions; an existing file is kept as KOVA.BAK)\n"
     "  2  add a conference block to KOVA.CFG (5 questions; created if absent)\n"
     "  3  exit\n"
     "\n"
-    "Every answer is one line, written as typed. Without a terminal the program reads\n"
-    "its choices and answers from standard input, one a line:\n"
+    "Every answer is one line, written as typed. Without a terminal the program\n"
+    "reads its choices and answers from standard input, one a line:\n"
     "  printf '2\\n1\\n12\\nN\\nA\\n1\\n3\\n' | zuzidez\n"
     "The end of input at the menu ends the program as choice 3 does.\n"
     "\n"
-    "A dialogue is all or nothing: one that does not finish (Ctrl-C, a signal, a hang-up,\n"
-    "the end of input, a failed write) leaves KOVA.CFG and KOVA.BAK as they were.\n"
+    "A dialogue is all or nothing: one that does not finish (Ctrl-C, a signal, a\n"
+    "hang-up, the end of input, a failed write) leaves KOVA.CFG and KOVA.BAK as\n"
+    "they were.\n"
     "\n"
-    "--check reads KOVA.CFG (or FILE), writes nothing, and prints each line KOVA would\n"
-    "trip over as FILE:LINE: message, then a summary line.\n";
+    "--check reads KOVA.CFG (or FILE), writes nothing, and prints each line KOVA\n"
+    "would trip over as FILE:LINE: message, then a summary line.\n";
 
 struct ExitStatus {
     std::string_view status;
@@ -71,8 +72,8 @@ struct ExitStatus {
 
 constexpr std::array<ExitStatus, 4> kExitStatuses = {{
     {"0",
-     "the menu ended and every dialogue wrote what was answered, or an answer\n"
-     "to --help or --version was written"},
+     "the menu ended and every dialogue wrote what was answered, or an\n"
+     "answer to --help or --version was written"},
     {"1",
      "KOVA.CFG, KOVA.BAK or standard output could not be written, standard\n"
      "input could not be read, or a dialogue did not finish (the screen or\n"
@@ -90,7 +91,8 @@ constexpr std::array<ExitStatus, 3> kCheckExitStatuses = {{
 }};
 
 constexpr std::string_view kSeeAlso =
-    "See zuzidez(1) for every question, the file format and the environment it reads.\n";
+    "See zuzidez(1) for every question, the file format and the environment it\n"
+    "reads.\n";
 
 constexpr std::string_view kVersion =
     "zuzidez 1.0\n"

@@ -441,9 +441,12 @@ std::vector<std::size_t> text_columns(const std::string& table) {
 
 }  // namespace
 
+// On a terminal of 80 columns too: no line is wrapped, none ends in the last column.
 TEST(CommandLine, HelpShowsItsTablesInAlignedColumns) {
     TemporaryDirectory dir;
     const std::string help = run_without_terminal("", dir.path(), false, {"--help"}).output;
+    for (const std::string& line : lines_in(help))
+        EXPECT_LT(line.size(), 80U) << line;
     for (const char* title : {"\nOptions:\n", "\nExit status:\n"}) {
         SCOPED_TRACE(title);
         const std::vector<std::size_t> columns = text_columns(section_of(help, title, "\n\n"));
