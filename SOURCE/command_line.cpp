@@ -1,5 +1,7 @@
 #include "command_line.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -17,54 +19,81 @@
 namespace zuzidez {
 namespace {
 
-enum class Request { help, version, check };
+enum class Request { help, version, check, directory };
+
+// As getopt_long has them: an optional argument is taken attached only (--check=FILE),
+// a required one attached or as the next argument, whatever it looks like.
+enum class Argument { none, optional, required };
 
 struct Option {
     std::string_view long_name;  // without its "--"
     char short_name;             // '\0' for none
     Request request;
-    // Whether it takes an operand of its own, attached (--name=OPERAND) or as the
-    // argument right after it; every other operand is refused, as the menu takes none.
-    bool takes_operand;
-    std::string_view operand_name;  // in --help
+    Argument argument;
+    std::string_view shown_with;  // what follows its names in --help
     // Answered as soon as it is read, as GNU tools answer --help: what follows is not
     // looked at, so "--help --bogus" still helps.
     bool answered_at_once;
     std::string_view description;  // its line in --help
 };
 
-constexpr std::array<Option, 3> kOptions = {{
-    {"help", 'h', Request::help, false, "", true, "display this help and exit"},
-    {"version", 'V', Request::version, false, "", true, "output version information and exit"},
-    {"check", '\0', Request::check, true, " [FILE]", false,
-     "check KOVA.CFG (or FILE), print what KOVA would trip over, and exit"},
+constexpr std::array<Option, 4> kOptions = {{
+    {"help", 'h', Request::help, Argument::none, "", true, "display this help and exit"},
+    {"version", 'V', Request::version, Argument::none, "", true,
+     "output version information and exit"},
+    {"check", '\0', Request::check, Argument::optional, " [FILE]", false,
+     "check KOVA.CFG (or FILE; - for standard input) and exit"},
+    {"directory", 'C', Request::directory, Argument::required, "=DIR", false,
+     "run in DIR, as if started there"},
 }};
 
 constexpr std::string_view kAbout =
-    "Writes KOVA.CFG, the configuration file of the KOVA QWK/REP mail exchanger, in the\n"
-    "current directory. A menu offers:\n"
+    "Writes KOVA.CFG, the configuration file of the KOVA QWK/REP mail exchanger,\n"
+    "in the current directory (or DIR). A menu offers:\n"
     "  1  create a new KOVA.CFG (23 questions; an existing file is kept as KOVA.BAK)\n"
     "  2  add a conference block to KOVA.CFG (5 questions; created if absent)\n"
     "  3  exit\n"
     "\n"
-    "Every answer is one line, written as typed. Without a terminal the program reads\n"
-    "its choices and answers from standard input, one a line:\n"
+    "Every answer is one line, written as typed. Without a terminal the program\n"
+    "reads its choices and answers from standard input, one a line:\n"
     "  printf '2\\n1\\n12\\nN\\nA\\n1\\n3\\n' | zuzidez\n"
     "The end of input at the menu ends the program as choice 3 does.\n"
     "\n"
-    "A dialogue is all or nothing: one that does not finish (Ctrl-C, a signal, a hang-up,\n"
-    "the end of input, a failed write) leaves KOVA.CFG and KOVA.BAK as they were.\n"
+    "A dialogue is all or nothing: one that does not finish (Ctrl-C, a signal, a\n"
+    "hang-up, the end of input, a failed write) leaves KOVA.CFG and KOVA.BAK as\n"
+    "they were.\n"
     "\n"
-    "--check reads KOVA.CFG (or FILE), writes nothing, and prints each line KOVA would\n"
-    "trip over as FILE:LINE: message, then a summary line.\n";
+    "--check reads KOVA.CFG (or FILE), writes nothing, and prints each line KOVA\n"
+    "would trip over as FILE:LINE: message, then a summary line.\n";
 
-constexpr std::string_view kExitStatus =
-    "Exit status: 0; 1 when KOVA.CFG or standard output could not be written or a\n"
-    "dialogue did not finish (the message on the screen or standard error says which);\n"
-    "2 for a command line it cannot take; 128 + n when ended by signal n. With --check:\n"
-    "0 when it found nothing, 1 when it found problems, 2 when the file cannot be read.\n"
-    "\n"
-    "See zuzidez(1) for every question, the file format and the environment it reads.\n";
+struct ExitStatus {
+    std::string_view status;
+    std::string_view meaning;  // its lines after the first begin in the column of the first
+};
+
+constexpr std::array<ExitStatus, 4> kExitStatuses = {{
+    {"0",
+     "the menu ended and every dialogue wrote what was answered, or an\n"
+     "answer to --help or --version was written"},
+    {"1",
+     "KOVA.CFG, KOVA.BAK or standard output could not be written, standard\n"
+     "input could not be read, or a dialogue did not finish (the screen or\n"
+     "standard error says which)"},
+    {"2", "a command line it cannot take, or a DIR it cannot enter"},
+    {"128+n", "ended by signal n; the dialogue it ended wrote nothing"},
+}};
+
+constexpr std::array<ExitStatus, 3> kCheckExitStatuses = {{
+    {"0", "nothing was found"},
+    {"1", "problems were found, one line each"},
+    {"2",
+     "the file could not be read or the findings could not be written; or\n"
+     "as above"},
+}};
+
+constexpr std::string_view kSeeAlso =
+    "See zuzidez(1) for every question, the file format and the environment it\n"
+    "reads.\n";
 
 constexpr std::string_view kVersion =
     "zuzidez 1.0\n"
@@ -72,40 +101,106 @@ constexpr std::string_view kVersion =
     "License MIT: this is free software; you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
 
-constexpr std::size_t kOptionColumn = 18;
+std::string names_of(const Option& option) {
+    std::string names = "  ";
+    names += option.short_name != '\0' ? std::string{'-', option.short_name, ','} : "   ";
+    names += " --";
+    names += option.long_name;
+    names += option.shown_with;
+    return names;
+}
+
+// Each row's text begins in one column, two blanks right of the first column's `width`;
+// a text of several lines keeps that column on each.
+template <typename Row, std::size_t N, typename First, typename Text>
+std::string columns(const std::array<Row, N>& rows, std::size_t width, First first_of,
+                    Text text_of) {
+    const std::string indent(width + 2, ' ');
+    std::string out;
+    for (const Row& row : rows) {
+        std::string first = first_of(row);
+        first.resize(std::max(width + 2, first.size() + 2), ' ');
+        out += first;
+        for (const char c : std::string_view(text_of(row))) {
+            out += c;
+            if (c == '\n') out += indent;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+template <typename Row, std::size_t N, typename First>
+std::size_t widest(const std::array<Row, N>& rows, First first_of) {
+    std::size_t width = 0;
+    for (const Row& row : rows)
+        width = std::max(width, first_of(row).size());
+    return width;
+}
+
+std::string status_of(const ExitStatus& s) {
+    return "  " + std::string(s.status);
+}
+
+// Both tables in one column.
+std::string exit_statuses(const auto& statuses) {
+    const std::size_t width =
+        std::max(widest(kExitStatuses, status_of), widest(kCheckExitStatuses, status_of));
+    return columns(statuses, width, status_of, [](const ExitStatus& s) { return s.meaning; });
+}
+
+std::string option_list() {
+    return columns(kOptions, widest(kOptions, names_of), names_of,
+                   [](const Option& option) { return option.description; });
+}
 
 std::string usage() {
-    std::string text = "Usage: zuzidez [OPTION]\n       zuzidez --check [FILE]\n";
+    std::string text =
+        "Usage: zuzidez [-C DIR]\n"
+        "       zuzidez [-C DIR] --check [FILE]\n"
+        "       zuzidez --help | --version\n";
     text += kAbout;
     text += "\nOptions:\n";
-    for (const Option& option : kOptions) {
-        std::string names = "  ";
-        names += option.short_name != '\0' ? std::string{'-', option.short_name, ','} : "   ";
-        names += " --";
-        names += option.long_name;
-        names += option.operand_name;
-        names.resize(std::max(kOptionColumn, names.size() + 2), ' ');
-        text += names;
-        text += option.description;
-        text += '\n';
-    }
+    text += option_list();
+    text +=
+        "Long options may be abbreviated while they stay unambiguous; -- ends the\n"
+        "options. With several -C, each DIR is taken from the one before.\n";
     text += '\n';
     text += console::key_help();
+    text += "\nExit status:\n";
+    text += exit_statuses(kExitStatuses);
+    text += "With --check:\n";
+    text += exit_statuses(kCheckExitStatuses);
     text += '\n';
-    text += kExitStatus;
+    text += kSeeAlso;
     return text;
 }
 
 struct CommandLine {
-    const Option* option = nullptr;           // none: the menu runs
-    std::optional<std::string_view> operand;  // the option's own
-    std::vector<std::string_view> strays;     // operands no option takes
+    const Option* answer = nullptr;        // what is answered instead of the menu; none: the menu
+    std::optional<std::string_view> file;  // --check=FILE
+    std::vector<std::string_view> directories;  // each -C in turn
+    std::vector<std::string_view> operands;
     std::string error;  // why the command line cannot be taken; empty if it can
 };
 
-const Option* option_named(std::string_view long_name) {
-    for (const Option& option : kOptions)
-        if (option.long_name == long_name) return &option;
+// The option `name` stands for: the one of that very name, or the only one it begins.
+// None, with the error set, when there is none or more than one.
+const Option* option_named(std::string_view argument, std::string_view name, CommandLine& line) {
+    std::vector<const Option*> beginning_so;
+    for (const Option& option : kOptions) {
+        if (option.long_name == name) return &option;
+        if (option.long_name.starts_with(name)) beginning_so.push_back(&option);
+    }
+    if (beginning_so.size() == 1) return beginning_so.front();
+    if (beginning_so.empty()) {
+        line.error = unrecognized_option(argument);
+    } else {
+        std::vector<std::string> names;
+        for (const Option* option : beginning_so)
+            names.push_back("--" + std::string(option->long_name));
+        line.error = ambiguous_option(argument, names);
+    }
     return nullptr;
 }
 
@@ -117,38 +212,70 @@ const Option* option_lettered(char short_name) {
 
 // Each of the readers below says whether to read on: not after an error, nor after an
 // option answered at once.
-bool take(const Option& option, CommandLine& line) {
-    line.option = &option;
+bool take(const Option& option, std::optional<std::string_view> argument, CommandLine& line) {
+    if (option.request == Request::directory) {
+        line.directories.push_back(*argument);
+        return true;
+    }
+    line.answer = &option;
+    if (option.request == Request::check && argument) line.file = argument;
     return !option.answered_at_once;
 }
 
-bool take_long_option(std::string_view argument, CommandLine& line) {
-    const std::string_view name_and_operand = argument.substr(2);
-    const std::size_t equals = name_and_operand.find('=');
-    const Option* option = option_named(name_and_operand.substr(0, equals));
-    if (option == nullptr) {
-        line.error = unrecognized_option(argument);
-        return false;
+// The arguments from `next` on, which a required argument may take the first of.
+struct Rest {
+    int& next;
+    int argc;
+    char** argv;
+    std::optional<std::string_view> take() {
+        if (next >= argc) return std::nullopt;
+        return argv[next++];
     }
+};
+
+bool take_long_option(std::string_view argument, Rest rest, CommandLine& line) {
+    const std::string_view name_and_value = argument.substr(2);
+    const std::size_t equals = name_and_value.find('=');
+    const Option* option = option_named(argument, name_and_value.substr(0, equals), line);
+    if (option == nullptr) return false;
+    const std::string full_name = "--" + std::string(option->long_name);
+    std::optional<std::string_view> value;
     if (equals != std::string_view::npos) {
-        if (!option->takes_operand) {
-            line.error = option_without_argument(argument.substr(0, 2 + equals));
+        value = name_and_value.substr(equals + 1);
+        if (option->argument == Argument::none) {
+            line.error = option_without_argument(full_name);
             return false;
         }
-        line.operand = name_and_operand.substr(equals + 1);
+    } else if (option->argument == Argument::required) {
+        value = rest.take();
+        if (!value) {
+            line.error = option_needs_argument(full_name);
+            return false;
+        }
     }
-    return take(*option, line);
+    return take(*option, value, line);
 }
 
-// A cluster such as -Vh is its letters in turn.
-bool take_short_options(std::string_view argument, CommandLine& line) {
+// A cluster such as -Vh is its letters in turn; a letter that takes an argument takes
+// the rest of the cluster (-CDIR), or the next argument when nothing is left.
+bool take_short_options(std::string_view argument, Rest rest, CommandLine& line) {
     for (std::size_t k = 1; k < argument.size(); ++k) {
         const Option* option = option_lettered(argument[k]);
         if (option == nullptr) {
             line.error = invalid_option(argument.substr(k, 1));
             return false;
         }
-        if (!take(*option, line)) return false;
+        if (option->argument != Argument::required) {
+            if (!take(*option, std::nullopt, line)) return false;
+            continue;
+        }
+        std::optional<std::string_view> value = argument.substr(k + 1);
+        if (value->empty()) value = rest.take();
+        if (!value) {
+            line.error = letter_needs_argument(argument.substr(k, 1));
+            return false;
+        }
+        return take(*option, value, line);
     }
     return true;
 }
@@ -157,25 +284,35 @@ bool is_option(std::string_view argument) {
     return argument.size() > 1 && argument[0] == '-';  // "-" alone is an operand
 }
 
-// An option's operand stands right after it; "--" ends the options.
+// --check takes one operand, its FILE, unless given as --check=FILE; the menu takes none.
+void refuse_extra_operands(CommandLine& line) {
+    const bool takes_a_file = line.answer != nullptr && line.answer->request == Request::check;
+    std::size_t allowed = takes_a_file && !line.file ? 1 : 0;
+    if (line.operands.size() > allowed) {
+        line.error = unexpected_argument(line.operands[allowed]);
+    } else if (allowed == 1 && !line.operands.empty()) {
+        line.file = line.operands.front();
+    }
+}
+
+// Options and operands in any order, as getopt_long permutes them; "--" ends the
+// options.
 CommandLine read_command_line(int argc, char** argv) {
     CommandLine line;
     bool options_ended = false;
-    for (int k = 1; k < argc; ++k) {
-        const std::string_view argument = argv[k];
+    for (int next = 1; next < argc;) {
+        const std::string_view argument = argv[next++];
+        Rest rest{next, argc, argv};
         if (options_ended || !is_option(argument)) {
-            line.strays.push_back(argument);
+            line.operands.push_back(argument);
         } else if (argument == "--") {
             options_ended = true;
-        } else if (!(argument.starts_with("--") ? take_long_option(argument, line)
-                                                : take_short_options(argument, line))) {
+        } else if (!(argument.starts_with("--") ? take_long_option(argument, rest, line)
+                                                : take_short_options(argument, rest, line))) {
             return line;
-        } else if (line.option->takes_operand && !line.operand && k + 1 < argc &&
-                   !is_option(argv[k + 1])) {
-            line.operand = argv[++k];
         }
     }
-    if (!line.strays.empty()) line.error = unexpected_argument(line.strays.front());
+    refuse_extra_operands(line);
     return line;
 }
 
@@ -193,21 +330,30 @@ int print(std::string_view text) {
     return 1;
 }
 
+// Each DIR from the one before, as make -C and git -C take theirs.
+bool enter_directories(const std::vector<std::string_view>& directories) {
+    for (const std::string_view directory : directories) {
+        if (::chdir(std::string(directory).c_str()) == 0) continue;
+        std::fprintf(stderr, "zuzidez: %s\n", cannot_enter(directory, errno).c_str());
+        return false;
+    }
+    return true;
+}
+
+int check(std::optional<std::string_view> file) {
+    if (file == "-") return check_standard_input(stdout, stderr);
+    return check_config_file(std::string(file.value_or(kConfigFileName)), stdout, stderr);
+}
+
 }  // namespace
 
 std::optional<int> answer_command_line(int argc, char** argv) {
     const CommandLine line = read_command_line(argc, argv);
     if (!line.error.empty()) return refuse(line.error);
-    if (line.option == nullptr) return std::nullopt;
-    switch (line.option->request) {
-        case Request::help:
-            return print(usage());
-        case Request::version:
-            return print(kVersion);
-        case Request::check:
-            return check_config_file(std::string(line.operand.value_or(kConfigFileName)), stdout,
-                                     stderr);
-    }
+    if (line.answer != nullptr && line.answer->request == Request::help) return print(usage());
+    if (line.answer != nullptr && line.answer->request == Request::version) return print(kVersion);
+    if (!enter_directories(line.directories)) return kUsageError;
+    if (line.answer != nullptr) return check(line.file);
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
-// The program's arguments, read as GNU tools read theirs: --help and --version answer
-// and end the run, --check [FILE] checks a KOVA.CFG and ends it; any other option, or
-// an operand, is refused before anything is drawn.
+// The program's arguments, read as getopt_long reads them: --help and --version answer
+// and end the run, -C DIR enters DIR, --check [FILE] checks a KOVA.CFG and ends it; any
+// other option, or an operand, is refused before anything is drawn.
 #pragma once
 
 #include <optional>
@@ -11,9 +11,10 @@ namespace zuzidez {
 constexpr int kUsageError = 2;
 
 // For --help or --version: prints the answer and gives the exit status (1 if it could
-// not be written). For --check: the checker's findings and status. For a command line it cannot
-// take: a message and the hint to --help on standard error, and kUsageError. Otherwise nothing, and
-// the menu runs.
+// not be written). Otherwise enters each -C DIR, or gives kUsageError with a message
+// when one cannot be entered; then for --check: the checker's findings and status. For
+// a command line it cannot take: a message and the hint to --help on standard error,
+// and kUsageError. Otherwise nothing, and the menu runs in the directory entered.
 std::optional<int> answer_command_line(int argc, char** argv);
 
 }  // namespace zuzidez

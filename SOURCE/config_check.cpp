@@ -42,19 +42,30 @@ int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, s
     return judge.problems() == 0 ? 0 : 1;
 }
 
-int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return unreadable(errors, path, errno);
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    const auto read_block = [fd](char* buffer, std::size_t size) -> long {
+namespace {
+
+ReadBlock reading(int fd) {
+    return [fd](char* buffer, std::size_t size) -> long {
         for (;;) {
             const ssize_t n = ::read(fd, buffer, size);
             if (n >= 0 || errno != EINTR) return static_cast<long>(n);
         }
     };
-    const int status = check_config(path, read_block, out, errors);
+}
+
+}  // namespace
+
+int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return unreadable(errors, path, errno);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    const int status = check_config(path, reading(fd), out, errors);
     ::close(fd);
     return status;
+}
+
+int check_standard_input(std::FILE* out, std::FILE* errors) {
+    return check_config(kStandardInputName, reading(STDIN_FILENO), out, errors);
 }
 
 }  // namespace zuzidez

@@ -20,4 +20,8 @@ int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, s
 // The same for the file at `path`, named as given.
 int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors);
 
+// The same for standard input, named as GNU tools name it.
+inline constexpr std::string_view kStandardInputName = "standard input";
+int check_standard_input(std::FILE* out, std::FILE* errors);
+
 }  // namespace zuzidez

@@ -91,6 +91,34 @@ std::string unexpected_argument(std::string_view argument) {
     return naming("unexpected argument", argument);
 }
 
+std::string ambiguous_option(std::string_view argument, const std::vector<std::string>& options) {
+    std::string message = naming("option", argument) + " is ambiguous; possibilities:";
+    for (const std::string& option : options)
+        message += naming("", option);
+    return message;
+}
+
+std::string option_needs_argument(std::string_view option) {
+    return naming("option", option) + " requires an argument";
+}
+
+std::string letter_needs_argument(std::string_view letter) {
+    return naming("option requires an argument --", letter);
+}
+
+std::string cannot_enter(std::string_view directory, int error) {
+    return naming("cannot change to directory", directory) + ": " + system_reason(error);
+}
+
+std::string for_standard_error(std::string_view message) {
+    std::string out(message);
+    const auto is_upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    const auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    if (out.size() > 1 && is_upper(out[0]) && is_lower(out[1]))
+        out[0] = static_cast<char>(out[0] - 'A' + 'a');
+    return out;
+}
+
 std::string system_reason(int error) {
     return std::strerror(error);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zuzidez {
 
@@ -39,7 +40,7 @@ std::string input_failure(int error);
 std::string output_failure(int error);
 
 // What --help, --version and --check say when their output cannot be written, and
-// --check of a file it cannot read.
+// --check of a file it cannot read ("standard input" for -).
 std::string write_error(int error);
 std::string cannot_read(std::string_view name, int error);
 
@@ -48,7 +49,17 @@ std::string unrecognized_option(std::string_view argument);
 std::string option_without_argument(std::string_view option);
 std::string invalid_option(std::string_view letter);
 std::string unexpected_argument(std::string_view argument);
+std::string ambiguous_option(std::string_view argument, const std::vector<std::string>& options);
+std::string option_needs_argument(std::string_view option);
+std::string letter_needs_argument(std::string_view letter);
+// A -C DIR that cannot be entered.
+std::string cannot_enter(std::string_view directory, int error);
 inline constexpr std::string_view kTryHelp = "Try 'zuzidez --help' for more information.";
+
+// A message as standard error gives it, after "zuzidez: ": in lower case, as other
+// programs' messages there are, where the screen begins it with a capital. A first word
+// in capitals, a file's name such as KOVA.CFG, stays as it is.
+std::string for_standard_error(std::string_view message);
 
 std::string system_reason(int error);
 // Bytes as a message shows them, a file's name or its contents alike: printable ASCII

@@ -16,7 +16,7 @@ bool Reports::standard_error_is_the_screen() const {
 }
 
 void Reports::to_standard_error(const std::string& message) {
-    std::fprintf(errors_, "zuzidez: %s\n", message.c_str());
+    std::fprintf(errors_, "zuzidez: %s\n", for_standard_error(message).c_str());
     std::fflush(errors_);
 }
 

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -11,11 +12,14 @@ namespace {
 
 // A standard descriptor left closed by whoever started the program would be taken by
 // the next file opened, KOVA.CFG among them, and the menu or a message written to it.
+// Standard output is opened for reading alone, so that it fails as the closed one
+// would: --help, --version and --check, whose answer is what they write, say so; the
+// menu's screen is lost as to a reader gone away, and no answer with it.
 void open_closed_standard_descriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lowest free descriptor: `fd` itself, the ones below it being open by now.
-        open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        open("/dev/null", fd == STDERR_FILENO ? O_WRONLY : O_RDONLY);
     }
 }
 

@@ -127,7 +127,8 @@ std::vector<KeyRow> make_key_table() {
 }
 
 constexpr std::size_t kHelpColumn = 26;
-constexpr std::size_t kHelpWidth = 80;
+// A line that reaches the last column of an 80-column terminal wraps on some.
+constexpr std::size_t kHelpWidth = 79;
 
 // `text` folded at its `gaps` into `out`, whose last line was begun at `column`; the
 // lines after it are indented to `indent`. A gap's last character, a blank, goes.

@@ -613,14 +613,17 @@ TEST(Check, TheFileNamedAndFilesThatCannotBeRead) {
     }
 }
 
+const std::string kTryHelpLine = "Try 'zuzidez --help' for more information.\n";
+
 TEST(Check, ArgumentsBesideCheckAreUsageErrors) {
-    const std::string try_help = "Try 'zuzidez --help' for more information.\n";
+    const std::string& try_help = kTryHelpLine;
     const struct {
         std::vector<std::string> arguments;
         std::string errors;
     } cases[] = {
         {{"--check", "KOVA.CFG", "MORE.CFG"}, "zuzidez: unexpected argument 'MORE.CFG'\n"},
-        {{"KOVA.CFG", "--check"}, "zuzidez: unexpected argument 'KOVA.CFG'\n"},
+        {{"--check=KOVA.CFG", "MORE.CFG"}, "zuzidez: unexpected argument 'MORE.CFG'\n"},
+        {{"--", "-x", "--check"}, "zuzidez: unexpected argument '-x'\n"},
         {{"--check", "--bogus"}, "zuzidez: unrecognized option '--bogus'\n"},
         {{"-x", "--check", "KOVA.CFG"}, "zuzidez: invalid option -- 'x'\n"},
         {{"--check", "KOVA.CFG", "-"}, "zuzidez: unexpected argument '-'\n"},
@@ -637,7 +640,52 @@ TEST(Check, ArgumentsBesideCheckAreUsageErrors) {
     }
     TemporaryDirectory dir;
     const ProgramRun help = run_without_terminal("", dir.path(), false, {"--help"});
-    EXPECT_NE(help.output.find("       zuzidez --check [FILE]\n"), std::string::npos);
+    EXPECT_NE(help.output.find("       zuzidez [-C DIR] --check [FILE]\n"), std::string::npos);
+}
+
+// FILE as getopt_long gives it: after --check or anywhere among the options, attached
+// (--check=FILE), after "--" when it looks like an option; "-" is standard input, named
+// so in the findings and the messages.
+TEST(Check, TheFileAsTheCommandLineGivesIt) {
+    TemporaryDirectory dir;
+    const std::string damaged = answer(9, "Yes")(example_file());
+    write_bytes(dir.file("KOVA.CFG"), example_file());
+    write_bytes(dir.file("-x"), damaged);
+    write_bytes(dir.file("damaged"), damaged);
+    const auto findings = [](const std::string& name) {
+        return name + ":9: APPEND is \"Yes\": expected Y or N\n" + name +
+               ": a new-file section and 1 conference; 1 problem\n";
+    };
+    const std::string clean = "KOVA.CFG: a new-file section and 1 conference; no problems\n";
+    const struct {
+        const char* command;  // after the program's name
+        std::string output;
+        std::string errors;
+        int exit_status;
+    } cases[] = {
+        {"--check", clean, "", 0},
+        {"--chec", clean, "", 0},
+        {"--check KOVA.CFG", clean, "", 0},
+        {"KOVA.CFG --check", clean, "", 0},
+        {"--check=damaged", findings("damaged"), "", 1},
+        {"--check=-x", findings("-x"), "", 1},
+        {"--check -- -x", findings("-x"), "", 1},
+        {"-- -x --check", "", "zuzidez: unexpected argument '-x'\n" + kTryHelpLine, 2},
+        {"--check - <damaged", findings("standard input"), "", 1},
+        {"- --check <damaged", findings("standard input"), "", 1},
+        {"--check=- <KOVA.CFG",
+         "standard input: a new-file section and 1 conference; no problems\n", "", 0},
+        {"--check ./- <damaged", "", "zuzidez: cannot read ./-: No such file or directory\n", 2},
+        {"--check - <.", "", "zuzidez: cannot read standard input: Is a directory\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const ProgramRun run =
+            run_shell(std::string("\"$ZUZIDEZ\" ") + c.command + " >.out 2>.errors", dir.path());
+        EXPECT_EQ(read_bytes(dir.file(".out")), c.output);
+        EXPECT_EQ(read_bytes(dir.file(".errors")), c.errors);
+        EXPECT_EQ(run.exit_status, c.exit_status);
+    }
 }
 
 TEST(Check, FindingsThatCannotBeWrittenAreAFailure) {

@@ -48,14 +48,14 @@ TEST(Failures, TheFileCannotBeWritten) {
         std::function<void(const TemporaryDirectory&)> check_after;
     } cases[] = {
         {"read-only file, new file", read_only_old_file, true, "1\n" + answers(23) + "3\n",
-         "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 2, old_file_kept},
+         "zuzidez: cannot write KOVA.CFG: Permission denied\n", 2, old_file_kept},
         {"read-only file, add a conference", read_only_old_file, true, "2\n" + answers(5) + "3\n",
-         "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 2, old_file_kept},
+         "zuzidez: cannot write KOVA.CFG: Permission denied\n", 2, old_file_kept},
         {"a directory in its place",
          [](const TemporaryDirectory& d) { std::filesystem::create_directory(d.file("KOVA.CFG")); },
          false, "1\n" + answers(23) + "2\n" + answers(5) + "3\n",
          // The script's add dialogue was meant for the new file: it is not run.
-         "zuzidez: Cannot write KOVA.CFG: Is a directory\nzuzidez: the dialogues sent after it "
+         "zuzidez: cannot write KOVA.CFG: Is a directory\nzuzidez: the dialogues sent after it "
          "were not run\n",
          3,
          [](const TemporaryDirectory& d) {
@@ -63,7 +63,7 @@ TEST(Failures, TheFileCannotBeWritten) {
              EXPECT_TRUE(std::filesystem::is_empty(d.file("KOVA.CFG")));
          }},
         {"read-only directory", [](const TemporaryDirectory& d) { chmod(d.path().c_str(), 0555); },
-         true, "2\n" + answers(5) + "3\n", "zuzidez: Cannot write KOVA.CFG: Permission denied\n", 2,
+         true, "2\n" + answers(5) + "3\n", "zuzidez: cannot write KOVA.CFG: Permission denied\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_FALSE(std::filesystem::exists(d.file("KOVA.CFG")));
          }},
@@ -74,7 +74,7 @@ TEST(Failures, TheFileCannotBeWritten) {
              std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
          },
          false, "1\n" + answers(23) + "3\n",
-         "zuzidez: Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was\n", 2,
+         "zuzidez: writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));
          }},
@@ -83,7 +83,7 @@ TEST(Failures, TheFileCannotBeWritten) {
              std::filesystem::create_symlink("/dev/full", d.file("KOVA.CFG"));
          },
          false, "2\n1\n12\nN\nA\n1\n3\n",
-         "zuzidez: Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was\n", 2,
+         "zuzidez: writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was\n", 2,
          [](const TemporaryDirectory& d) {
              EXPECT_TRUE(std::filesystem::is_symlink(d.file("KOVA.CFG")));
          }},

@@ -45,9 +45,9 @@ const std::string kOld =
 std::string message(const std::string& text) {
     return "zuzidez: " + text + "\n";
 }
-const std::string kFileIsADirectory = message("Cannot write KOVA.CFG: Is a directory");
+const std::string kFileIsADirectory = message("cannot write KOVA.CFG: Is a directory");
 const std::string kNoSpace =
-    message("Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was");
+    message("writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was");
 const std::string kNotRun = message("the dialogues sent after it were not run");
 
 struct Case {
@@ -136,13 +136,13 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          create_input(choice_like(23)) + "3\n",
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
          1,
-         message("Cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory")},
+         message("cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory")},
         {"a directory that may not be written (uid 65534): KOVA.CFG untouched",
          {{"KOVA.CFG", kOld}},
          create_input(choice_like(23)) + "3\n",
          {{"KOVA.CFG", kOld}},
          1,
-         message("Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"),
+         message("cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"),
          true,
          [](const std::string& d) {
              chmod((d + "/KOVA.CFG").c_str(), 0666);
@@ -153,7 +153,7 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          create_input(choice_like(23)) + "3\n",
          {{"KOVA.CFG", kOld}},
          1,
-         message("Cannot write KOVA.CFG: Permission denied"),
+         message("cannot write KOVA.CFG: Permission denied"),
          true,
          [](const std::string& d) { make_read_only(d + "/KOVA.CFG"); }},
         {"a read-only KOVA.CFG (uid 65534), entry 2: the answers dropped",
@@ -161,7 +161,7 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          add_input(kConference) + "3\n",
          {{"KOVA.CFG", kOld}},
          1,
-         message("Cannot write KOVA.CFG: Permission denied"),
+         message("cannot write KOVA.CFG: Permission denied"),
          true,
          [](const std::string& d) { make_read_only(d + "/KOVA.CFG"); }},
         {"a directory in KOVA.CFG's place: the conference's answers are no menu choices",
@@ -249,9 +249,9 @@ TEST(KeepingTheFile, ADirectoryThatMayNotBeRead) {
 TEST(KeepingTheFile, ASharedDirectoryRefusesAnotherUsersNames) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can make files of other users";
     const std::string kCannotWrite =
-        message("Cannot write KOVA.CFG: it belongs to another user in a shared directory");
+        message("cannot write KOVA.CFG: it belongs to another user in a shared directory");
     const std::string kCannotKeep = message(
-        "Cannot keep the old KOVA.CFG as KOVA.BAK: it belongs to another user in a shared "
+        "cannot keep the old KOVA.CFG as KOVA.BAK: it belongs to another user in a shared "
         "directory");
     const struct {
         const char* name;
@@ -450,7 +450,7 @@ TEST(KeepingTheFile, AnAppendOnlyFile) {
          create_input(script) + "3\n",
          {{"KOVA.CFG", kOld}},
          1,
-         message("Cannot write KOVA.CFG: Operation not permitted")},
+         message("cannot write KOVA.CFG: Operation not permitted")},
     };
     for (const Case& c : cases) {
         TemporaryDirectory dir;
@@ -515,7 +515,7 @@ TEST(KeepingTheFile, AFullDiskInTheMiddleOfAnEntry) {
           add_input(big_conference) + "3\n",
           {{"KOVA.CFG", nearly_full + big_block.substr(0, 12)}},
           1,
-          message("Writing KOVA.CFG failed: No space left on device; KOVA.CFG is not as it "
+          message("writing KOVA.CFG failed: No space left on device; KOVA.CFG is not as it "
                   "was, taking the write back failed: Operation not permitted")}},
     };
     for (const DiskCase& d : cases) {
@@ -577,7 +577,7 @@ TEST(KeepingTheFile, AFifoInKOVACFGsPlace) {
                   create_input(choice_like(23)) + add_input(kConference) + "3\n",
                   {{"KOVA.CFG", kFifoEntry}},
                   1,
-                  message("Cannot write KOVA.CFG: No such device or address") + kNotRun},
+                  message("cannot write KOVA.CFG: No such device or address") + kNotRun},
                  dir.path());
     }
     // The reader is gone when the run ends, as `head -c` would be: nothing may then open
@@ -691,7 +691,7 @@ TEST(KeepingTheFile, ALockedFileIsWaitedFor) {
          "-e inject=flock:error=EIO:when=1",
          {{"KOVA.CFG", kOld}},
          1,
-         message("Writing KOVA.CFG failed: Input/output error; KOVA.CFG is as it was")},
+         message("writing KOVA.CFG failed: Input/output error; KOVA.CFG is as it was")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -732,7 +732,7 @@ TEST(KeepingTheFile, ARefusedBlockLeavesNoLockBehind) {
         dir.path());
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(read_bytes(dir.file(".errors")),
-              message("Writing KOVA.CFG failed: File too large; KOVA.CFG is as it was"));
+              message("writing KOVA.CFG failed: File too large; KOVA.CFG is as it was"));
     EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOld + kBlock + conference_block(last)}}));
 }
 
@@ -753,7 +753,7 @@ TEST(KeepingTheFile, ARequestSentWholeAfterAFailureIsRun) {
         dir.path());
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_EQ(read_bytes(dir.file(".errors")),
-              message("Writing KOVA.CFG failed: File too large; KOVA.CFG is as it was") + kNotRun);
+              message("writing KOVA.CFG failed: File too large; KOVA.CFG is as it was") + kNotRun);
     EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOld + conference_block(later)}}));
 }
 
@@ -820,7 +820,7 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
         close(input);
         const ProgramRun run = program.wait();
         EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.errors, message("Cannot read standard input: Is a directory"));
+        EXPECT_EQ(run.errors, message("cannot read standard input: Is a directory"));
         EXPECT_EQ(files_in(dir.path()), Files{});
     }
     {
@@ -851,7 +851,7 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
         const ProgramRun run = program.wait();
         EXPECT_EQ(run.exit_status, 1);
         EXPECT_EQ(run.errors,
-                  message("Cannot read standard input: Connection reset by peer") +
+                  message("cannot read standard input: Connection reset by peer") +
                       message("the add-conference dialogue did not finish; KOVA.CFG is as it was"));
         EXPECT_EQ(files_in(dir.path()), Files{});
     }

@@ -390,7 +390,7 @@ TEST(KeyTable, HelpListsEveryKeyOnceAsTheTableDoes) {
     EXPECT_EQ(run.output.find(list, at + 1), std::string::npos);
     EXPECT_EQ(not_listed_once(names_in_help(run.output.substr(at, list.size()))), "");
     for (const std::string& line : lines_of(list))
-        EXPECT_LE(line.size(), 80u) << line;
+        EXPECT_LT(line.size(), 80u) << line;
 }
 
 }  // namespace

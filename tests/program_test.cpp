@@ -1,11 +1,16 @@
 // The whole program run unattended, with no terminal at all.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "directory_files.hpp"
 #include "run_program.hpp"
 
 namespace {
@@ -62,7 +67,13 @@ const std::string kVersion =
     "There is NO WARRANTY, to the extent permitted by law.\n";
 const std::string kTryHelp = "Try 'zuzidez --help' for more information.\n";
 
-enum class Answer { nothing, help, version, menu };
+enum class Answer { nothing, help, version, findings, menu };
+
+// What --check says of the old file of the table below.
+const std::string kFindingsOfTheOldFile =
+    "KOVA.CFG:1: header line 1 and header line 2 are missing before \"SYSTEM   = OLD\"\n"
+    "KOVA.CFG:1: WORK to EXPORTTAG (22 lines) are missing at the end of the file\n"
+    "KOVA.CFG: a new-file section and no conferences; 2 problems\n";
 
 void expect_answer(Answer answer, const std::string& output) {
     switch (answer) {
@@ -70,17 +81,24 @@ void expect_answer(Answer answer, const std::string& output) {
             EXPECT_EQ(output, "");
             break;
         case Answer::help:
-            EXPECT_TRUE(output.starts_with("Usage: zuzidez [OPTION]\n")) << output;
+            EXPECT_TRUE(output.starts_with("Usage: zuzidez [-C DIR]\n")) << output;
             for (const char* part : {"\n  -h, --help ", "\n  -V, --version ", "zuzidez(1)"})
                 EXPECT_NE(output.find(part), std::string::npos) << part;
             break;
         case Answer::version:
             EXPECT_EQ(output, kVersion);
             break;
+        case Answer::findings:
+            EXPECT_EQ(output, kFindingsOfTheOldFile);
+            break;
         case Answer::menu:
             EXPECT_EQ(output, kMenuOutput + kFarewell);
             break;
     }
+}
+
+std::string refused(const std::string& reason) {
+    return "zuzidez: " + reason + "\n" + kTryHelp;
 }
 
 // Each case runs the program with its arguments (shell words) and standard output sent
@@ -102,28 +120,55 @@ TEST(CommandLine, AnswersRefusesOrRunsTheMenu) {
         {"-Vh", Answer::version, "", 0},
         {"--help --bogus", Answer::help, "", 0},  // nothing after it is looked at
         {"KOVA.CFG --help", Answer::help, "", 0},
+        {"-C absent --help", Answer::help, "", 0},  // answered before DIR is entered
+        {"--check --help", Answer::help, "", 0},
         {"--", Answer::menu, "", 0},
-        {"--bogus", Answer::nothing, "zuzidez: unrecognized option '--bogus'\n" + kTryHelp, 2},
-        {"--bogus --help", Answer::nothing, "zuzidez: unrecognized option '--bogus'\n" + kTryHelp,
+        {"-C .", Answer::menu, "", 0},
+        // Abbreviations, as long as they name one option.
+        {"--hel", Answer::help, "", 0},
+        {"--h", Answer::help, "", 0},
+        {"--vers", Answer::version, "", 0},
+        {"--v", Answer::version, "", 0},
+        {"--chec", Answer::findings, "", 1},
+        {"--c", Answer::findings, "", 1},
+        {"--dir=. --check", Answer::findings, "", 1},
+        {"--=x", Answer::nothing,
+         refused("option '--=x' is ambiguous; possibilities: '--help' '--version' '--check' "
+                 "'--directory'"),
          2},
-        {"--hel", Answer::nothing, "zuzidez: unrecognized option '--hel'\n" + kTryHelp, 2},
-        {"--bogus=1", Answer::nothing, "zuzidez: unrecognized option '--bogus=1'\n" + kTryHelp, 2},
-        {"--help=all", Answer::nothing,
-         "zuzidez: option '--help' doesn't allow an argument\n" + kTryHelp, 2},
-        {"-x", Answer::nothing, "zuzidez: invalid option -- 'x'\n" + kTryHelp, 2},
-        {"-xh", Answer::nothing, "zuzidez: invalid option -- 'x'\n" + kTryHelp, 2},
-        {"foo", Answer::nothing, "zuzidez: unexpected argument 'foo'\n" + kTryHelp, 2},
-        {"KOVA.CFG other", Answer::nothing, "zuzidez: unexpected argument 'KOVA.CFG'\n" + kTryHelp,
-         2},
-        {"-", Answer::nothing, "zuzidez: unexpected argument '-'\n" + kTryHelp, 2},
-        {"''", Answer::nothing, "zuzidez: unexpected argument ''\n" + kTryHelp, 2},
-        {"-- --help", Answer::nothing, "zuzidez: unexpected argument '--help'\n" + kTryHelp, 2},
+        {"--helpx", Answer::nothing, refused("unrecognized option '--helpx'"), 2},
+        {"--bogus", Answer::nothing, refused("unrecognized option '--bogus'"), 2},
+        {"--bogus --help", Answer::nothing, refused("unrecognized option '--bogus'"), 2},
+        {"--bogus=1", Answer::nothing, refused("unrecognized option '--bogus=1'"), 2},
+        {"--help=all", Answer::nothing, refused("option '--help' doesn't allow an argument"), 2},
+        {"--vers=1", Answer::nothing, refused("option '--version' doesn't allow an argument"), 2},
+        {"--directory", Answer::nothing, refused("option '--directory' requires an argument"), 2},
+        {"--dir", Answer::nothing, refused("option '--directory' requires an argument"), 2},
+        {"-C", Answer::nothing, refused("option requires an argument -- 'C'"), 2},
+        {"-VC", Answer::version, "", 0},
+        {"-hC", Answer::help, "", 0},
+        {"-x", Answer::nothing, refused("invalid option -- 'x'"), 2},
+        {"-xh", Answer::nothing, refused("invalid option -- 'x'"), 2},
+        {"foo", Answer::nothing, refused("unexpected argument 'foo'"), 2},
+        {"KOVA.CFG other", Answer::nothing, refused("unexpected argument 'KOVA.CFG'"), 2},
+        {"-", Answer::nothing, refused("unexpected argument '-'"), 2},
+        {"''", Answer::nothing, refused("unexpected argument ''"), 2},
+        {"-- --help", Answer::nothing, refused("unexpected argument '--help'"), 2},
+        {"-C . -", Answer::nothing, refused("unexpected argument '-'"), 2},
+        // A DIR that cannot be entered is no usage error: no pointer to --help.
+        {"-C absent", Answer::nothing,
+         "zuzidez: cannot change to directory 'absent': No such file or directory\n", 2},
+        {"-C KOVA.CFG --check", Answer::nothing,
+         "zuzidez: cannot change to directory 'KOVA.CFG': Not a directory\n", 2},
         {"--help", Answer::nothing, "zuzidez: write error: No space left on device\n", 1,
          "/dev/full"},
         {"--version", Answer::nothing, "zuzidez: write error: No space left on device\n", 1,
          "/dev/full"},
-        // A closed standard output is /dev/null from the start: nothing to fail on.
-        {"--version", Answer::nothing, "", 0, "&-"},
+        {"--help", Answer::nothing, "zuzidez: write error: Bad file descriptor\n", 1, "&-"},
+        {"-V", Answer::nothing, "zuzidez: write error: Bad file descriptor\n", 1, "&-"},
+        {"--check", Answer::nothing, "zuzidez: write error: Bad file descriptor\n", 2, "&-"},
+        // The menu's screen is lost, and no answer with it.
+        {"", Answer::nothing, "", 0, "&-"},
     };
     const std::string old_file = "SYSTEM   = OLD\r\n";
     for (const auto& c : cases) {
@@ -147,4 +192,266 @@ TEST(CommandLine, AnswersRefusesOrRunsTheMenu) {
     }
 }
 
+// -C DIR: the dialogues and --check work in DIR as if the program had started there,
+// each DIR taken from the one before; one that cannot be entered stops the run before
+// anything is asked. Run as a user whom permissions stop (65534 for root), for the
+// directory that may not be searched.
+TEST(CommandLine, TheDirectoryIsWhereTheRunWorks) {
+    const std::vector<std::string> conference = {"1", "12", "N", "A", "1"};
+    const std::string block = conference_block(conference);
+    const std::string old_file = "SYSTEM   = OLD\r\n";
+    const std::string dialogue = add_input(conference) + "3\n";
+    TemporaryDirectory elsewhere;
+    // What the dialogue's screen is, started in a directory of its own.
+    const std::string screen_of_dialogue = run_without_terminal(dialogue, elsewhere.path()).output;
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        Files in_sub;  // sub, as the run leaves it
+        std::string output;
+        std::string errors;
+        int exit_status;
+    } cases[] = {
+        {{"-C", "sub"}, dialogue, {{"KOVA.CFG", block}, {"deeper", kDirectoryEntry}}, "", "", 0},
+        {{"-Csub"}, dialogue, {{"KOVA.CFG", block}, {"deeper", kDirectoryEntry}}, "", "", 0},
+        {{"--directory=sub"},
+         dialogue,
+         {{"KOVA.CFG", block}, {"deeper", kDirectoryEntry}},
+         "",
+         "",
+         0},
+        {{"--directory", "sub"},
+         dialogue,
+         {{"KOVA.CFG", block}, {"deeper", kDirectoryEntry}},
+         "",
+         "",
+         0},
+        {{"-C", "sub", "-C", "deeper"}, dialogue, {{"deeper", kDirectoryEntry}}, "", "", 0},
+        {{"-C", "sub", "--check"},
+         "",
+         {{"deeper", kDirectoryEntry}},
+         "",
+         "zuzidez: cannot read KOVA.CFG: No such file or directory\n",
+         2},
+        {{"-C", "sub/deeper", "--check", "../../KOVA.CFG"},
+         "",
+         {{"deeper", kDirectoryEntry}},
+         "../../KOVA.CFG:1: header line 1 and header line 2 are missing before \"SYSTEM   = "
+         "OLD\"\n"
+         "../../KOVA.CFG:1: WORK to EXPORTTAG (22 lines) are missing at the end of the file\n"
+         "../../KOVA.CFG: a new-file section and no conferences; 2 problems\n",
+         "",
+         1},
+        {{"-C", "absent"},
+         dialogue,
+         {{"deeper", kDirectoryEntry}},
+         "",
+         "zuzidez: cannot change to directory 'absent': No such file or directory\n",
+         2},
+        {{"-C", "sub", "-C", "absent"},
+         dialogue,
+         {{"deeper", kDirectoryEntry}},
+         "",
+         "zuzidez: cannot change to directory 'absent': No such file or directory\n",
+         2},
+        {{"-C", "KOVA.CFG"},
+         dialogue,
+         {{"deeper", kDirectoryEntry}},
+         "",
+         "zuzidez: cannot change to directory 'KOVA.CFG': Not a directory\n",
+         2},
+        {{"-C", "unsearchable"},
+         dialogue,
+         {{"deeper", kDirectoryEntry}},
+         "",
+         "zuzidez: cannot change to directory 'unsearchable': Permission denied\n",
+         2},
+    };
+    for (const auto& c : cases) {
+        std::string words;
+        for (const std::string& a : c.arguments)
+            words += a + " ";
+        SCOPED_TRACE(words);
+        TemporaryDirectory work;
+        make_files(
+            work.path(),
+            {{"KOVA.CFG", old_file}, {"sub", kDirectoryEntry}, {"unsearchable", kDirectoryEntry}});
+        make_files(work.file("sub"), {{"deeper", kDirectoryEntry}});
+        for (const char* made : {"sub", "sub/deeper"})
+            chmod(work.file(made).c_str(), 0777);  // for user 65534
+        chmod(work.file("unsearchable").c_str(), 0666);
+        const ProgramRun run = run_without_terminal(c.input, work.path(), true, c.arguments);
+        chmod(work.file("unsearchable").c_str(), 0777);
+        const bool menu_ran = c.exit_status == 0 && c.output.empty();
+        EXPECT_EQ(run.output, menu_ran ? screen_of_dialogue : c.output);
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exit_status, c.exit_status);
+        EXPECT_EQ(files_in(work.path()), (Files{{"KOVA.CFG", old_file},
+                                                {"sub", kDirectoryEntry},
+                                                {"unsearchable", kDirectoryEntry}}));
+        EXPECT_EQ(files_in(work.file("sub")), c.in_sub);
+        const bool deeper_written = c.arguments.size() == 4 && c.arguments[3] == "deeper";
+        const Files in_deeper = deeper_written ? Files{{"KOVA.CFG", block}} : Files{};
+        EXPECT_EQ(files_in(work.file("sub/deeper")), in_deeper);
+    }
+}
+
 }  // namespace
+
+namespace {
+
+// Whether a line of standard error has the form of the program's messages: its name,
+// then text in lower case, a first word in capitals (KOVA.CFG) being a name; or the
+// pointer to --help that follows a refused command line.
+bool has_the_form_of_a_message(const std::string& line) {
+    if (line == "Try 'zuzidez --help' for more information.") return true;
+    static const std::regex form("zuzidez: ([a-z]|[A-Z][A-Z0-9.]*[ :,]).*");
+    return std::regex_match(line, form);
+}
+
+std::vector<std::string> lines_in(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+// One run for each kind of message the program writes to standard error: every line
+// begins with the program's name and goes on in lower case, whatever the screen shows.
+TEST(StandardError, EveryMessageBeginsWithTheNameAndGoesOnInLowerCase) {
+    const std::string conference = add_input({"1", "12", "N", "A", "1"});
+    const std::string new_file = create_input(numbered("answer ", 23));
+    const struct {
+        std::string command;  // "$ZUZIDEZ" is the program
+        const char* said;     // a part of the message it is to give
+    } cases[] = {
+        {"\"$ZUZIDEZ\" --bogus", "unrecognized option"},
+        {"\"$ZUZIDEZ\" -x", "invalid option"},
+        {"\"$ZUZIDEZ\" --help=1", "doesn't allow an argument"},
+        {"\"$ZUZIDEZ\" --=1", "is ambiguous"},
+        {"\"$ZUZIDEZ\" --directory", "requires an argument"},
+        {"\"$ZUZIDEZ\" -C", "option requires an argument"},
+        {"\"$ZUZIDEZ\" extra", "unexpected argument"},
+        {"\"$ZUZIDEZ\" -C absent", "cannot change to directory"},
+        {"\"$ZUZIDEZ\" --check absent", "cannot read absent"},
+        {"\"$ZUZIDEZ\" --check - <.", "cannot read standard input"},
+        {"\"$ZUZIDEZ\" --help >/dev/full", "write error"},
+        {"\"$ZUZIDEZ\" --version >&-", "write error"},
+        {"printf '3\\n' | \"$ZUZIDEZ\" >/dev/full", "cannot write standard output"},
+        {"\"$ZUZIDEZ\" <.", "cannot read standard input"},
+        {"mkdir KOVA.CFG && printf '" + conference + "3\\n' | \"$ZUZIDEZ\"",
+         "cannot write KOVA.CFG"},
+        {"mkdir KOVA.BAK && echo old >KOVA.CFG && printf '" + new_file + "3\\n' | \"$ZUZIDEZ\"",
+         "cannot keep the old KOVA.CFG as KOVA.BAK"},
+        {"mkdir KOVA.CFG && printf '" + new_file + conference + "3\\n' | \"$ZUZIDEZ\"",
+         "the dialogues sent after it were not run"},
+        {"printf '1\\nsystem\\n' | \"$ZUZIDEZ\"", "the new-file dialogue did not finish"},
+        {"printf '2\\n1\\n' | \"$ZUZIDEZ\"", "the add-conference dialogue did not finish"},
+        // A limit of 512 bytes: the message fits, the long answer's block does not.
+        {"ulimit -f 1; printf '" + add_input({"1", std::string(600, 'x'), "N", "A", "1"}) +
+             "3\\n' | \"$ZUZIDEZ\"",
+         "writing KOVA.CFG failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        TemporaryDirectory dir;
+        run_shell("{ " + c.command + "; } 2>.errors", dir.path());
+        const std::string errors = read_bytes(dir.file(".errors"));
+        EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
+        for (const std::string& line : lines_in(errors))
+            EXPECT_TRUE(has_the_form_of_a_message(line)) << line;
+    }
+}
+
+namespace {
+
+std::string section_of(const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t begin = text.find(from);
+    if (begin == std::string::npos) return "";
+    return text.substr(begin, text.find(to, begin) - begin);
+}
+
+// Roff source as its words read: no font changes, no macros, no blanks.
+std::string as_read(const std::string& roff) {
+    std::string text =
+        std::regex_replace(roff, std::regex(R"(\\f[BIRP]|^\.[A-Z]+ ?)", std::regex::multiline), "");
+    text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
+    return std::regex_replace(text, std::regex(R"(\s+)"), "");
+}
+
+}  // namespace
+
+// The manual page's OPTIONS and EXIT STATUS and README's paragraph on the command line
+// name what --help names: each option, long and short, and each exit status.
+TEST(CommandLine, TheDocumentsNameWhatHelpNames) {
+    TemporaryDirectory dir;
+    const std::string help = run_without_terminal("", dir.path(), false, {"--help"}).output;
+    const std::filesystem::path readme_path = ZUZIDEZ_README;
+    const std::string page = read_bytes((readme_path.parent_path() / "doc/zuzidez.1").string());
+    const std::string options = as_read(section_of(page, ".SH OPTIONS", ".SH EXIT STATUS"));
+    const std::string statuses = as_read(section_of(page, ".SH EXIT STATUS", ".SH ENVIRONMENT"));
+    const std::string readme =
+        section_of(read_bytes(readme_path.string()), "`zuzidez --help` (`-h`) prints", "\n\n");
+    ASSERT_FALSE(options.empty());
+    ASSERT_FALSE(statuses.empty());
+    ASSERT_FALSE(readme.empty());
+    const std::regex option_row(R"(\n  (-[A-Za-z])?,? +(--[a-z]+)([= ][^ ]+)?  )");
+    std::vector<std::string> long_names;
+    for (std::sregex_iterator row(help.begin(), help.end(), option_row), end; row != end; ++row) {
+        long_names.push_back((*row)[2]);
+        const std::string long_name = (*row)[2];
+        const std::string short_name = (*row)[1];
+        EXPECT_NE(options.find(long_name), std::string::npos) << long_name;
+        EXPECT_NE(readme.find(long_name), std::string::npos) << long_name;
+        EXPECT_NE(options.find(short_name), std::string::npos) << short_name;
+        EXPECT_NE(readme.find("`" + short_name), std::string::npos) << short_name;
+    }
+    EXPECT_EQ(long_names,
+              (std::vector<std::string>{"--help", "--version", "--check", "--directory"}));
+    const std::string exit_statuses = section_of(help, "Exit status:\n", "\n\n");
+    const std::regex status_row(R"(\n  ([0-9][0-9+n]*) )");
+    std::vector<std::string> listed;
+    for (std::sregex_iterator row(exit_statuses.begin(), exit_statuses.end(), status_row), end;
+         row != end; ++row) {
+        listed.push_back((*row)[1]);
+        EXPECT_NE(statuses.find((*row)[1]), std::string::npos) << (*row)[1];
+        EXPECT_NE(readme.find((*row)[1]), std::string::npos) << (*row)[1];
+    }
+    EXPECT_EQ(listed, (std::vector<std::string>{"0", "1", "2", "128+n", "0", "1", "2"}));
+}
+
+namespace {
+
+// The columns where the text of the rows of a table in --help begins: right of a gap of
+// two blanks or more, or at the first blank's end on a row that goes on from the one
+// above.
+std::vector<std::size_t> text_columns(const std::string& table) {
+    std::vector<std::size_t> columns;
+    for (const std::string& line : lines_in(table)) {
+        if (!line.starts_with("  ")) continue;  // the title, a note below the rows
+        const std::size_t first = line.find_first_not_of(' ');
+        const std::size_t gap = line.find("  ", first);
+        columns.push_back(gap == std::string::npos ? first : line.find_first_not_of(' ', gap));
+    }
+    return columns;
+}
+
+}  // namespace
+
+// On a terminal of 80 columns too: no line is wrapped, none ends in the last column.
+TEST(CommandLine, HelpShowsItsTablesInAlignedColumns) {
+    TemporaryDirectory dir;
+    const std::string help = run_without_terminal("", dir.path(), false, {"--help"}).output;
+    for (const std::string& line : lines_in(help))
+        EXPECT_LT(line.size(), 80U) << line;
+    for (const char* title : {"\nOptions:\n", "\nExit status:\n"}) {
+        SCOPED_TRACE(title);
+        const std::vector<std::size_t> columns = text_columns(section_of(help, title, "\n\n"));
+        ASSERT_FALSE(columns.empty());
+        for (const std::size_t column : columns)
+            EXPECT_EQ(column, columns.front());
+    }
+}

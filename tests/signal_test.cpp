@@ -198,7 +198,7 @@ TEST(FileSizeLimit, AWritePastItFailsAsAWriteAndKeepsTheFile) {
         EXPECT_EQ(run.signal, 0);
         EXPECT_NE(run.exit_status, 0);
         EXPECT_EQ(run.errors,
-                  message("Writing KOVA.CFG failed: File too large; KOVA.CFG is as it was"));
+                  message("writing KOVA.CFG failed: File too large; KOVA.CFG is as it was"));
         EXPECT_EQ(files_in(dir.path()), before);
     }
 }

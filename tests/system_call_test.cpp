@@ -219,7 +219,7 @@ TEST(SystemCalls, TheCopyForKOVABAKIsOfTheFileItKeeps) {
             "mv replacement KOVA.CFG; wait",
         dir.path());
     EXPECT_EQ(read_bytes(dir.file(".errors")),
-              "zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Stale file handle\n");
+              "zuzidez: cannot keep the old KOVA.CFG as KOVA.BAK: Stale file handle\n");
     EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOlderBackup}, {"other.cfg", kOld}}));
 }
 

@@ -182,6 +182,7 @@ TEST(DialoguesInTmux, AFailureShowsOnTheMenuUntilTheNextChoice) {
     TmuxSession tmux("mkdir KOVA.CFG && " + program(), terminal_environment());
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     const std::string message = "Cannot write KOVA.CFG: Is a directory";
+    const std::string said_below = "zuzidez: cannot write KOVA.CFG: Is a directory";
     answer(tmux, "1");
     ASSERT_TRUE(tmux.wait_for_row(21, message));
     EXPECT_EQ(foreground(*tmux.snapshot(), 1, 22), kLightRed);
@@ -195,10 +196,10 @@ TEST(DialoguesInTmux, AFailureShowsOnTheMenuUntilTheNextChoice) {
     EXPECT_EQ(tmux.exit_status(), 1);
     // The farewell screen would hide them: each is said again below, once the terminal is
     // left.
-    ASSERT_TRUE(tmux.wait_for_row(2, "zuzidez: " + message));
+    ASSERT_TRUE(tmux.wait_for_row(2, said_below));
     const auto s = tmux.snapshot();
     EXPECT_EQ(s->row_text(0), "Returning To Your Environment");
-    EXPECT_EQ(s->row_text(1), "zuzidez: " + message);
+    EXPECT_EQ(s->row_text(1), said_below);
 }
 
 bool shows_row(const VtermScreen& s, const std::string& text) {

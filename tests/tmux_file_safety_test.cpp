@@ -35,11 +35,17 @@ const std::string kConferencePrompt = "Enter your conference number      ?";
 const std::string kFirstPrompt = "What Is The System For KOVA <e.g. WILDCAT3>?";
 const std::string kNoSpace =
     "Writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was";
+const std::string kNoSpaceBelowFarewell =
+    "zuzidez: writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was";
 
 // Ctrl-C goes to the whole foreground group: the pane's shell stays to tell the status.
 const std::string kKeepsShellOnCtrlC = "trap true INT; ";
 
-const std::string kAsUser65534 = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+// Root passes every permission, so it hands the run to user 65534; anyone else is stopped
+// by the modes of their own files as that user is, and runs the program as themselves.
+std::string as_a_user_whom_permissions_stop() {
+    return geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+}
 
 // One thing the operator does, and what the screen shows once the program has taken it.
 struct Step {
@@ -57,7 +63,7 @@ struct TerminalCase {
     Files after;
     int exit_status;
     std::vector<std::string> below_farewell;  // standard error, once the terminal is left
-    bool unprivileged = false;                // run as user and group 65534, whom permissions stop
+    bool unprivileged = false;                // run as a user whom permissions stop: 65534 for root
     std::function<void(const std::string& directory)> prepare = {};  // modes, beyond the files
 };
 
@@ -92,19 +98,28 @@ std::vector<std::string> rows_below_farewell(const VtermScreen& s) {
     return rows;
 }
 
+// A directory a case made unwritable is the session's own: its owner must be able to
+// empty it again, root or not.
+struct WritableAgain {
+    std::string directory;
+    ~WritableAgain() { chmod(directory.c_str(), 0700); }
+};
+
 void run_at_terminal(const TerminalCase& c) {
     SCOPED_TRACE(c.name);
-    // The program starts once the files are made; on a small disk it runs in its own
-    // directory, mounted below the session's.
-    TmuxSession tmux(kKeepsShellOnCtrlC + "while [ ! -e .go ]; do sleep 0.05; done; (" +
-                         std::string(c.disk_pages > 0 ? "cd disk && " : "") + "exec " +
-                         (c.unprivileged ? kAsUser65534 : "") + program() +
+    // The program starts once the files are made, in a directory of its own below the
+    // session's: what a case does to it (a small disk mounted there, modes that stop its
+    // owner) leaves the shell free to write its own files beside it.
+    TmuxSession tmux(kKeepsShellOnCtrlC +
+                         "while [ ! -e .go ]; do sleep 0.05; done; (cd work && exec " +
+                         (c.unprivileged ? as_a_user_whom_permissions_stop() : "") + program() +
                          "); s=$?; echo done; (exit $s)",
                      terminal_environment());
-    const std::string directory = tmux.directory() + (c.disk_pages > 0 ? "/disk" : "");
+    const std::string directory = tmux.directory() + "/work";
+    std::filesystem::create_directory(directory);
+    const WritableAgain writable_again{directory};  // before the session removes it
     std::unique_ptr<SmallDisk> disk;
     if (c.disk_pages > 0) {
-        std::filesystem::create_directory(directory);
         disk = std::make_unique<SmallDisk>(directory, c.disk_pages * 4096);
         if (!disk->refusal().empty()) {
             std::printf("skipped \"%s\": %s\n", c.name, disk->refusal().c_str());
@@ -112,7 +127,10 @@ void run_at_terminal(const TerminalCase& c) {
         }
     }
     make_files(directory, c.before);
-    if (c.unprivileged) chmod(directory.c_str(), 0777);  // a session's directory is root's own
+    if (c.unprivileged) {  // the directories of a session are its maker's own
+        chmod(tmux.directory().c_str(), 0755);
+        chmod(directory.c_str(), 0777);
+    }
     if (c.prepare) c.prepare(directory);
     write_bytes(tmux.directory() + "/.go", "");
     ASSERT_TRUE(tmux.wait_for(menu_shown));
@@ -165,22 +183,22 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"KOVA.BAK", kOld}},
          0,
          {}},
-        {"a read-only KOVA.CFG (uid 65534): nothing asked, no KOVA.BAK",
+        {"a read-only KOVA.CFG, run as a user its mode stops: nothing asked, no KOVA.BAK",
          0,
          {{"KOVA.CFG", kOld}},
          {{"1", nullptr, "Cannot write KOVA.CFG: Permission denied", 21}, {"3"}},
          {{"KOVA.CFG", kOld}},
          1,
-         {"zuzidez: Cannot write KOVA.CFG: Permission denied"},
+         {"zuzidez: cannot write KOVA.CFG: Permission denied"},
          true,
          [](const std::string& d) { chmod((d + "/KOVA.CFG").c_str(), 0444); }},
-        {"a directory that may not be written (uid 65534): KOVA.CFG untouched",
+        {"a directory that may not be written, run as a user its mode stops: KOVA.CFG untouched",
          0,
          {{"KOVA.CFG", kOld}},
          {{"1", nullptr, "Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied", 21}, {"3"}},
          {{"KOVA.CFG", kOld}},
          1,
-         {"zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"},
+         {"zuzidez: cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"},
          true,
          [](const std::string& d) {
              chmod((d + "/KOVA.CFG").c_str(), 0666);
@@ -201,14 +219,14 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"3"}},
          {{"KOVA.CFG", kDirectoryEntry}},
          1,
-         {"zuzidez: Cannot write KOVA.CFG: Is a directory"}},
+         {"zuzidez: cannot write KOVA.CFG: Is a directory"}},
         {"KOVA.BAK a directory: nothing asked, KOVA.CFG untouched",
          0,
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
          {{"1", nullptr, "Cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory", 21}, {"3"}},
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
          1,
-         {"zuzidez: Cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory"}},
+         {"zuzidez: cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory"}},
         {"a FIFO without a reader: both entries refused at once, both messages kept",
          0,
          {{"KOVA.CFG", kFifoEntry}},
@@ -218,8 +236,8 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"3"}},
          {{"KOVA.CFG", kFifoEntry}},
          1,
-         {"zuzidez: Cannot write KOVA.CFG: No such device or address",
-          "zuzidez: Cannot write KOVA.CFG: No such device or address"}},
+         {"zuzidez: cannot write KOVA.CFG: No such device or address",
+          "zuzidez: cannot write KOVA.CFG: No such device or address"}},
         {"a full disk for entry 2's block: KOVA.CFG as it was",
          2,
          {{"KOVA.CFG", nearly_full}},
@@ -232,7 +250,7 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"3"}},
          {{"KOVA.CFG", nearly_full}},
          1,
-         {"zuzidez: " + kNoSpace}},
+         {kNoSpaceBelowFarewell}},
         {"a full disk in entry 1's fifth answer: nothing asked after it, KOVA.CFG as it was",
          3,
          {{"KOVA.CFG", kBlock}},
@@ -245,7 +263,7 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
           {"3"}},
          {{"KOVA.CFG", kBlock}},
          1,
-         {"zuzidez: " + kNoSpace}},
+         {kNoSpaceBelowFarewell}},
     };
     for (const TerminalCase& c : cases)
         run_at_terminal(c);
