@@ -12,11 +12,6 @@ namespace {
 // Enough to walk back through a long session's answers; the oldest go first.
 constexpr std::size_t kHistoryBound = 500;
 
-bool is_word_byte(char c) {
-    const auto b = static_cast<std::uint8_t>(c);
-    return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-
 // A cell's column, counted from the top left; also for a cell scrolled off above the
 // screen, whose count is negative.
 int column_of(int cell) {
@@ -180,12 +175,25 @@ void LineEditor::step_right() {
     if (k < u.size()) at_ = u[k].end;
 }
 
+// Whether a character is part of a word: its own code point, not the glyph shown for it.
+// In an 8-bit locale other than code page 437 the bytes above ASCII are taken for
+// letters, as most of them are in every such character set.
+bool LineEditor::in_word(const Unit& unit) const {
+    const auto byte = static_cast<std::uint8_t>(text_[unit.begin]);
+    if (byte < 0x80) return is_word_character(byte);
+    if (utf8_) {
+        const Decoded d = decode_utf8(std::string_view(text_).substr(unit.begin));
+        return d.valid && is_word_character(d.glyph);
+    }
+    return !cp437_ || is_word_character(cp437_glyph(byte));
+}
+
 void LineEditor::word_left() {
     const std::vector<Unit> u = units();
     std::size_t k = unit_at_or_after(u, at_);
-    while (k > 0 && !is_word_byte(text_[u[k - 1].begin]))
+    while (k > 0 && !in_word(u[k - 1]))
         --k;
-    while (k > 0 && is_word_byte(text_[u[k - 1].begin]))
+    while (k > 0 && in_word(u[k - 1]))
         --k;
     at_ = k < u.size() ? u[k].begin : text_.size();
 }
@@ -193,9 +201,9 @@ void LineEditor::word_left() {
 void LineEditor::word_right() {
     const std::vector<Unit> u = units();
     std::size_t k = unit_at_or_after(u, at_);
-    while (k < u.size() && !is_word_byte(text_[u[k].begin]))
+    while (k < u.size() && !in_word(u[k]))
         ++k;
-    while (k < u.size() && is_word_byte(text_[u[k].begin]))
+    while (k < u.size() && in_word(u[k]))
         ++k;
     at_ = k < u.size() ? u[k].begin : text_.size();
 }

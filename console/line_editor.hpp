@@ -62,6 +62,7 @@ class LineEditor {
     void erase(std::size_t begin, std::size_t end);
     void set_text(std::string text);
     void move_to(std::size_t offset) { at_ = offset; }
+    bool in_word(const Unit& unit) const;
     void step_left();
     void step_right();
     void word_left();

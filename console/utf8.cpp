@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+
+#include "word_ranges.hpp"
 
 namespace console {
 namespace {
@@ -113,6 +116,12 @@ int columns_of(char32_t g) {
     if (g >= kMarks.first && g <= kMarks.last) return 0;
     if (in(kTwoColumns, g)) return 2;
     return in(kOneColumn, g) ? 1 : -1;
+}
+
+bool is_word_character(char32_t g) {
+    const auto after = std::upper_bound(std::begin(kWordRanges), std::end(kWordRanges), g,
+                                        [](char32_t c, const WordRange& r) { return c < r.first; });
+    return after != std::begin(kWordRanges) && g <= std::prev(after)->last;
 }
 
 }  // namespace console

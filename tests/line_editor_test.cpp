@@ -36,8 +36,9 @@ console::TerminalProfile utf8_terminal() {
 
 // A session on an emulated terminal, its cursor after a prompt on a blue screen.
 struct AtAPrompt {
-    explicit AtAPrompt(int columns = 80, int rows = 25, console::Position prompt_at = {1, 1})
-        : terminal(columns, rows), session(screen, terminal, utf8_terminal(), true, false) {
+    explicit AtAPrompt(int columns = 80, int rows = 25, console::Position prompt_at = {1, 1},
+                       console::TerminalProfile profile = utf8_terminal())
+        : terminal(columns, rows), session(screen, terminal, profile, true, false) {
         screen.set_background(console::colour::kBlue);
         screen.clear();
         screen.move_cursor(prompt_at.column, prompt_at.row);
@@ -240,6 +241,52 @@ const KeysCase kKeysCases[] = {
      {"ab\x01\x18\x0c\x0bX\r"},
      {"X"},
      "? X"},
+    // Words are letters and numbers of any script; punctuation and symbols of any
+    // script part them, and a mark goes with its letter.
+    {"Alt-B stops after a dash not ASCII",
+     {"abc\u2014def\x1b"
+      "bX\r"},
+     {"abc\u2014Xdef"},
+     "? abc\u2014Xdef"},
+    {"Alt-F stops before a symbol not ASCII",
+     {"abc\u20ACdef\x01\x1b"
+      "fX\r"},
+     {"abcX\u20ACdef"},
+     ""},
+    {"Ctrl-Left and Meta-Right across guillemets",
+     {"\u00ABab\u00BB cd\x1b[1;5DX\x01\x1b\x1b[CY\r"},
+     {"\u00ABabY\u00BB Xcd"},
+     ""},
+    {"ideographs and their full stop",
+     {"\u6771\u4EAC\u3002\u65E5\u672C\x1b"
+      "bX\x1b"
+      "b\x1b"
+      "bY\r"},
+     {"Y\u6771\u4EAC\u3002X\u65E5\u672C"},
+     ""},
+    {"Hangul, Greek, Cyrillic and Arabic-Indic digits are words",
+     {"\uD55C\uAE00-\u03B1\u03B2-\u0436\u0451-\u0661\u0662\x1b"
+      "b\x1b"
+      "b\x1b"
+      "b\x1b"
+      "bX\r"},
+     {"X\uD55C\uAE00-\u03B1\u03B2-\u0436\u0451-\u0661\u0662"},
+     ""},
+    {"a mark goes with the letter it is on",
+     {"ab\u2014cafe\u0301\x1b"
+      "bX\r"},
+     {"ab\u2014Xcafe\u0301"},
+     ""},
+    {"Alt-Backspace stops at punctuation not ASCII",
+     {"x \u00ABabc\u00BB\x1b\x7fY\r"},
+     {"x \u00ABY"},
+     ""},
+    {"Alt-D stops at punctuation not ASCII",
+     {"\u00ABabc\u00BB x\x01\x1b"
+      "dY\r"},
+     {"Y\u00BB x"},
+     ""},
+    {"Ctrl-W still kills back to a blank", {"ab cd\u2014ef\x17X\r"}, {"ab X"}, ""},
     {"Enter, then Enter typed later", {"x\r", "\ry\r"}, {"x", "", "y"}, ""},
     {"LF, then LF typed later", {"x\n", "\ny\n"}, {"x", "", "y"}, ""},
     {"Enter, then text and an LF typed later", {"x\r", "y\n"}, {"x", "y"}, ""},
@@ -298,6 +345,45 @@ TEST(LineEditor, KeysAsTerminalsSendThem) {
         if (!c.first_row.empty()) {
             EXPECT_EQ(at.terminal.shown().row_text(0), c.first_row);
         }
+    }
+}
+
+// Where every byte is a character: code page 437 says which are letters; of another
+// 8-bit set the editor knows nothing, and takes every byte above ASCII for a letter.
+TEST(LineEditor, WordsInAnEightBitLocale) {
+    const struct {
+        const char* name;
+        console::Charset charset;
+        std::string keys;
+        std::string line;
+    } cases[] = {
+        {"code page 437, a box line parts words", console::Charset::cp437,
+         "abc\xB3"
+         "def\x1b"
+         "bX\r",
+         "abc\xB3"
+         "Xdef"},
+        {"code page 437, a letter not ASCII is in its word", console::Charset::cp437,
+         "ab\x82"
+         "c d\x1b"
+         "b\x1b"
+         "bX\r",
+         "Xab\x82"
+         "c d"},
+        {"another 8-bit set, every byte above ASCII a letter", console::Charset::ascii,
+         "abc\xB3"
+         "def\x1b"
+         "bX\r",
+         "Xabc\xB3"
+         "def"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console::TerminalProfile profile = utf8_terminal();
+        profile.charset = c.charset;
+        AtAPrompt at(80, 25, {1, 1}, profile);
+        at.terminal.type(c.keys);
+        EXPECT_EQ(at.lines(), std::vector<std::string>{c.line});
     }
 }
 
