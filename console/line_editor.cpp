@@ -55,14 +55,15 @@ std::vector<LineEditor::Unit> LineEditor::units() const {
             const int width = d.valid ? columns_of(d.glyph) : -1;
             // A mark with nothing before it to sit on is drawn over a blank.
             u.cell.glyph = width < 0 ? kReplacement : width == 0 ? U' ' : d.glyph;
-            u.cell.mark = width == 0 ? d.glyph : 0;
+            if (width == 0) u.cell.marks.add(d.glyph);
             u.width = std::max(width, 1);
         }
-        // Combining marks go with the character before them; a cell shows the first.
+        // Combining marks go with the character before them, every one of them; a cell
+        // shows as many as it holds.
         while (utf8_ && u.end < text_.size()) {
             const Decoded m = decode_utf8(std::string_view(text_).substr(u.end));
             if (!m.valid || columns_of(m.glyph) != 0) break;
-            if (u.cell.mark == 0) u.cell.mark = m.glyph;
+            u.cell.marks.add(m.glyph);
             u.end += m.length;
         }
         out.push_back(u);

@@ -297,6 +297,16 @@ const KeysCase kKeysCases[] = {
      {"x\xE6\x9D\xB1Z\x1b[D\x1b[D\x1b[3~\r"},
      {"xZ"},
      "? xZ"},
+    {"every mark of a character is shown with it",
+     {"a\u0301\u0323x\r"},
+     {"a\u0301\u0323x"},
+     "? a\u0301\u0323x"},
+    // A cell holds five marks, as libvterm's do; the answer keeps every one.
+    {"marks past what a cell holds are kept, not drawn",
+     {"a\u0300\u0301\u0302\u0303\u0304\u0305x\r"},
+     {"a\u0300\u0301\u0302\u0303\u0304\u0305x"},
+     "? a\u0300\u0301\u0302\u0303\u0304x"},
+    {"Backspace takes a letter with all its marks", {"xa\u0301\u0323\u0308\x7f\r"}, {"x"}, ""},
     {"a combining mark goes with its letter", {"e\xCC\x81x\x1b[D\x7f\r"}, {"x"}, "? x"},
     {"invalid bytes are kept and shown as U+FFFD",
      {"a\xFF\xFE"

@@ -168,6 +168,33 @@ TEST(Screen, StandardOutputKeepsTheCellsAttributeAndSendsLfAsCrLf) {
 // A painter that saw a row's stamp skips that row: no two screens, copies among them, may
 // stamp different rows alike, and a copy's rows keep the stamps they were copied with.
 // Each pair writes as many bytes, so a count of writes alone would stamp them alike.
+// A terminal blanks the other half of a wide character a glyph is written over.
+TEST(Screen, WritingOverHalfOfAWideCharacterBlanksTheOtherHalf) {
+    for (const int half : {0, 1}) {
+        SCOPED_TRACE(half == 0 ? "over its left half" : "over its right half");
+        Screen s;
+        s.put({3, 0}, console::Cell{U'\u6771', 0, 0x1F});
+        s.put({4, 0}, console::Cell{console::kWideTail, 0, 0x1F});
+        s.move_cursor(4 + half, 1);
+        s.write("x");
+        EXPECT_EQ(s.cell(3 + half, 0).glyph, U'x');
+        EXPECT_EQ(s.cell(4 - half, 0).glyph, U' ');
+        EXPECT_EQ(s.cell(4 - half, 0).attribute, 0x1F);
+    }
+}
+
+// Five marks, as a cell of libvterm holds; what comes after them is not drawn.
+TEST(Screen, ACellKeepsFiveMarksInTheirOrder) {
+    console::Marks marks;
+    for (char32_t m = U'\u0300'; m < U'\u0305'; ++m)
+        EXPECT_TRUE(marks.add(m));
+    EXPECT_FALSE(marks.add(U'\u0305'));
+    ASSERT_EQ(marks.size(), console::Marks::kCapacity);
+    for (std::size_t k = 0; k < marks.size(); ++k)
+        EXPECT_EQ(marks[k], U'\u0300' + k);
+    EXPECT_FALSE(console::Marks().add(U'\U0001D167')) << "a mark of a higher plane";
+}
+
 TEST(Screen, NoTwoScreensStampDifferentRowsAlike) {
     Screen first;
     Screen second;
