@@ -109,6 +109,10 @@ const KeysCase kKeysCases[] = {
      ""},
     {"Esc alone clears the line", {"abc\x1b", "", "d\r"}, {"d"}, "? d"},
     // Meta sent as an Esc before the key ("Esc+" Meta): Alt-Left is ESC ESC [ D.
+    {"Alt-Left and Alt-Right as xterm sends them",
+     {"one two\x1b[1;3DX\x01\x1b[1;3CY\r"},
+     {"oneY Xtwo"},
+     ""},
     {"Meta-Left and Meta-Right", {"abc def\x1b\x1b[DX\x01\x1b\x1bOCY\r"}, {"abcY Xdef"}, ""},
     {"Meta-Left cut across reads", {"abc def\x1b", "\x1b[", "DX\r"}, {"abc Xdef"}, ""},
     {"Meta with any other sequence is ignored whole",
@@ -184,6 +188,17 @@ const KeysCase kKeysCases[] = {
      {"\xC3\xA9"
       "a"},
      ""},
+    // Overwriting counts characters, not bytes.
+    {"a character of two bytes typed over one of one",
+     {"abc\x01\x1b[2~\u00E9\r"},
+     {"\u00E9"
+      "bc"},
+     ""},
+    {"a character of one byte typed over one of three",
+     {"\u6771\u6771\x01\x1b[2~x\r"},
+     {"x\u6771"},
+     "? x\u6771"},
+    {"a character typed over one with marks", {"e\u0301f\x01\x1b[2~g\r"}, {"gf"}, ""},
     {"overwrite is off again at the next answer",
      {"abc\x1b[2~\r", "xyz\x01Q\r"},
      {"abc", "Qxyz"},
@@ -322,6 +337,45 @@ const KeysCase kKeysCases[] = {
       "1;1H"},
      "? a\xEF\xBF\xBD"
      "1;1H"},
+    // The edges of UTF-8: no lead byte of an overlong form, no surrogate, nothing past
+    // U+10FFFF; each byte of what is not a character shows as U+FFFD.
+    {"C0 and C1 lead bytes",
+     {"a\xC0\xAF\xC1\xBF"
+      "b\r"},
+     {"a\xC0\xAF\xC1\xBF"
+      "b"},
+     "? a\uFFFD\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"a surrogate",
+     {"a\xED\xA0\x80"
+      "b\r"},
+     {"a\xED\xA0\x80"
+      "b"},
+     "? a\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"an overlong form of three bytes",
+     {"a\xE0\x80\xAF"
+      "b\r"},
+     {"a\xE0\x80\xAF"
+      "b"},
+     "? a\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"past U+10FFFF",
+     {"a\xF4\x90\x80\x80"
+      "b\r"},
+     {"a\xF4\x90\x80\x80"
+      "b"},
+     "? a\uFFFD\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"a character cut short at the end of the answer",
+     {"a\xE6\x9D\r"},
+     {"a\xE6\x9D"},
+     "? a\uFFFD\uFFFD"},
+    // The combining marks' range, from its first to its last; past it, a letter.
+    {"the edges of the marks' range",
+     {"a\u0300b\u036Fc\u0360\u02FF\u0370\r"},
+     {"a\u0300b\u036Fc\u0360\u02FF\u0370"},
+     "? a\u0300b\u036Fc\u0360\u02FF\uFFFD"},
     {"a character split between reads",
      {"a\xE6\x9D",
       "\xB1"
@@ -419,6 +473,38 @@ TEST(LineEditor, AFullLineTakesNoMoreAndRingsTheBell) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], std::string(console::kLineBound - 1, 'a'));  // never half a character
     EXPECT_NE(at.terminal.written().find('\a'), std::string::npos);
+}
+
+// At the bound the README gives, 4095 bytes: what fits is taken whole, character by
+// character, and the bell rings for what is refused, typed at once or key by key.
+TEST(LineEditor, TheBoundOf4095BytesAtItsEdge) {
+    const std::string a4092(4092, 'a');
+    const struct {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string line;
+        bool bell;
+    } cases[] = {
+        {"4095 bytes", {a4092 + "aaa"}, a4092 + "aaa", false},
+        {"4095 bytes, then a key", {a4092 + "aaa", "b"}, a4092 + "aaa", true},
+        {"4096 bytes at once", {a4092 + "aaab"}, a4092 + "aaa", true},
+        {"4094 bytes, then two keys", {a4092 + "aa", "b", "c"}, a4092 + "aab", true},
+        {"a character of three bytes that ends on the bound",
+         {a4092 + "\u6771"},
+         a4092 + "\u6771",
+         false},
+        {"a character of three bytes one past the bound", {a4092 + "a\u6771"}, a4092 + "a", true},
+        {"a character of two bytes one past the bound", {a4092 + "aa\u00E9"}, a4092 + "aa", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtAPrompt at;
+        for (const std::string& read : c.reads)
+            at.terminal.type(read);
+        at.terminal.type("\r");
+        EXPECT_EQ(at.lines(), std::vector<std::string>{c.line});
+        EXPECT_EQ(at.terminal.written().find('\a') != std::string::npos, c.bell);
+    }
 }
 
 // The PC's rules: the answer wraps at once past the last column, the screen scrolls

@@ -247,6 +247,22 @@ TEST(Painter, TypedBytesOfAnotherCharacterSetGoBackAsTyped) {
     EXPECT_NE(painter.update(screen).find("\xE9t\xE9"), std::string::npos);
 }
 
+// Except 0x80 to 0x9F, which would reach the terminal as C1 controls (0x9B is CSI):
+// from its first to its last they go out as '?', and the bytes either side as typed.
+TEST(Painter, TypedBytesOfTheC1RangeNeverReachTheTerminal) {
+    Screen screen;
+    screen.clear();
+    Painter painter(profile(Colours::none, Charset::ascii));
+    painter.update(screen);
+    console::LineEditor editor(screen, false, false);
+    editor.begin();
+    editor.press(console::Key::text, "~\x80\x9B\x9F\xA0\xFF");
+    const std::string bytes = painter.update(screen);
+    EXPECT_NE(bytes.find("~???\xA0\xFF"), std::string::npos);
+    for (const char c1 : {'\x80', '\x9B', '\x9F'})
+        EXPECT_EQ(bytes.find(c1), std::string::npos) << std::hex << (c1 & 0xFF);
+}
+
 TEST(Painter, DumbTerminalGetsPlainTextOnly) {
     Screen screen = menu_screen();
     TerminalProfile dumb;
