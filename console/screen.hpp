@@ -69,7 +69,10 @@ class Marks {
         return k;
     }
     constexpr char32_t operator[](std::size_t k) const { return held_[k]; }
-    friend constexpr bool operator==(const Marks&, const Marks&) = default;
+    // Most cells hold no mark: their first slots tell them apart at once.
+    friend constexpr bool operator==(const Marks& a, const Marks& b) {
+        return a.held_[0] == b.held_[0] && (a.held_[0] == 0 || a.held_ == b.held_);
+    }
 
   private:
     std::array<char16_t, kCapacity> held_{};
