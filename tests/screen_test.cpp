@@ -284,6 +284,27 @@ TEST(Utf8, EachLengthsFirstAndLastCharacterGoesAndComesBack) {
     }
 }
 
+// Every range of marks the model draws over the character before them, from its first
+// to its last, and not the code points either side.
+TEST(Utf8, EveryRangeOfMarksAtItsEdges) {
+    const struct {
+        char32_t first;
+        char32_t last;
+    } ranges[] = {
+        {0x0300, 0x036F}, {0x0483, 0x0486}, {0x0488, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF},
+        {0x05C1, 0x05C2}, {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x0615}, {0x064B, 0x065E},
+        {0x0670, 0x0670}, {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1DC0, 0x1DCA},
+        {0x1DFE, 0x1DFF}, {0x20D0, 0x20EF}, {0xFE20, 0xFE23},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(r.first));
+        EXPECT_EQ(console::columns_of(r.first), 0);
+        EXPECT_EQ(console::columns_of(r.last), 0);
+        EXPECT_NE(console::columns_of(r.first - 1), 0);
+        EXPECT_NE(console::columns_of(r.last + 1), 0);
+    }
+}
+
 // The widths at the edges of the combining marks and of the C1 controls.
 TEST(Utf8, ColumnsAtTheEdgesOfTheMarksAndTheControls) {
     const struct {
