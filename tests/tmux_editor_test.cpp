@@ -251,11 +251,16 @@ TEST(EditorInTmux, WideCharactersAndMarksAreEditedWhole) {
     EXPECT_EQ(tmux.cursor_column(), 41);  // two columns a wide character
     tmux.key("BSpace");
     tmux.key("Enter");
-    for (int k = 0; k < 3; ++k)
+    // Every mark on its letter, in one cell.
+    tmux.type("a\u0301\u0323");
+    ASSERT_TRUE(tmux.wait_for_row(2, "Allow pvt. messages  Y/N          ? a\u0301\u0323"));
+    EXPECT_EQ(tmux.cursor_column(), 37);
+    tmux.key("Enter");
+    for (int k = 0; k < 2; ++k)
         tmux.key("Enter");
     finish(tmux);
     EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
-              conference_block({"xZ", "東京", "", "", ""}));
+              conference_block({"xZ", "東京", "a\u0301\u0323", "", ""}));
 }
 
 TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {
