@@ -34,7 +34,8 @@ void append_cell(std::string& out, const Cell& cell, Charset charset) {
         out.push_back(ascii_stand_in(g));
     }
     // Marks are typed in a UTF-8 locale only.
-    if (cell.mark != 0) append_utf8(out, cell.mark);
+    for (std::size_t k = 0; k < cell.marks.size(); ++k)
+        append_utf8(out, cell.marks[k]);
 }
 
 }  // namespace console

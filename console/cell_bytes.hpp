@@ -16,7 +16,7 @@ void append_cell(std::string& out, const Cell& cell, Charset charset);
 
 // Most cells: printable ASCII, the same byte in every character set.
 inline void append_cell_quickly(std::string& out, const Cell& cell, Charset charset) {
-    if (cell.glyph >= 0x20 && cell.glyph < 0x7F && cell.mark == 0) {
+    if (cell.glyph >= 0x20 && cell.glyph < 0x7F && cell.marks.empty()) {
         out.push_back(static_cast<char>(cell.glyph));
     } else {
         append_cell(out, cell, charset);

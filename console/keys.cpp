@@ -2,7 +2,8 @@
 //   control bytes    ^A Home  ^B Left  ^D Delete/end  ^E End  ^F Right  ^H and DEL
 //                    Backspace  ^K kill to end  ^L repaint  CR and LF Enter  ^N/^P
 //                    history  ^T transpose  ^U kill to start  ^W kill word  ^Y yank
-//                    ^Z end of input
+//                    ^Z end of input  ^_ undo (also sent for Ctrl-/ and Ctrl-7)  ^X a
+//                    prefix: ^X ^U undo, ^X and any other key ignored
 //   ESC alone        Escape (clears the line)
 //   ESC b, ESC f     Alt-B, Alt-F: a word left, right; ESC d Alt-D and ESC DEL, ESC ^H
 //                    Alt-Backspace: kill a word forward, back; any other ESC x is ignored,
@@ -40,7 +41,7 @@ struct ControlKey {
     Key key;
 };
 
-constexpr std::array<ControlKey, 18> kControlKeys = {{
+constexpr std::array<ControlKey, 20> kControlKeys = {{
     {'\x01', Key::home},
     {'\x02', Key::left},
     {'\x04', Key::delete_or_end},
@@ -56,8 +57,10 @@ constexpr std::array<ControlKey, 18> kControlKeys = {{
     {'\x14', Key::transpose},
     {'\x15', Key::kill_to_start},
     {'\x17', Key::kill_word_back},
+    {'\x18', Key::prefix},
     {'\x19', Key::yank},
     {'\x1a', Key::end_of_input},
+    {'\x1f', Key::undo},
     {'\x7f', Key::backspace},
 }};
 

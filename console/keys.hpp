@@ -28,6 +28,8 @@ enum class Key {
     kill_word_right,  // Alt-D: forward to the end of the word
     yank,             // Ctrl-Y: the text the last kill took, put back at the cursor
     transpose,        // Ctrl-T: the character before the cursor and the one under it
+    undo,             // Ctrl-_: the last change to the line taken back
+    prefix,           // Ctrl-X: the next key with it is one command (Ctrl-X Ctrl-U undo)
     clear_line,       // Esc alone
     history_back,
     history_forward,

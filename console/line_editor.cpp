@@ -12,11 +12,6 @@ namespace {
 // Enough to walk back through a long session's answers; the oldest go first.
 constexpr std::size_t kHistoryBound = 500;
 
-bool is_word_byte(char c) {
-    const auto b = static_cast<std::uint8_t>(c);
-    return b >= 0x80 || (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-
 // A cell's column, counted from the top left; also for a cell scrolled off above the
 // screen, whose count is negative.
 int column_of(int cell) {
@@ -38,6 +33,10 @@ void LineEditor::begin() {
     history_at_ = history_.size();
     draft_.clear();
     overwrite_ = false;  // each answer starts by inserting, whatever the last one did
+    undo_.clear();
+    draft_undo_.clear();
+    last_typed_ = false;
+    prefixed_ = false;
 }
 
 std::vector<LineEditor::Unit> LineEditor::units() const {
@@ -56,14 +55,15 @@ std::vector<LineEditor::Unit> LineEditor::units() const {
             const int width = d.valid ? columns_of(d.glyph) : -1;
             // A mark with nothing before it to sit on is drawn over a blank.
             u.cell.glyph = width < 0 ? kReplacement : width == 0 ? U' ' : d.glyph;
-            u.cell.mark = width == 0 ? d.glyph : 0;
+            if (width == 0) u.cell.marks.add(d.glyph);
             u.width = std::max(width, 1);
         }
-        // Combining marks go with the character before them; a cell shows the first.
+        // Combining marks go with the character before them, every one of them; a cell
+        // shows as many as it holds.
         while (utf8_ && u.end < text_.size()) {
             const Decoded m = decode_utf8(std::string_view(text_).substr(u.end));
             if (!m.valid || columns_of(m.glyph) != 0) break;
-            if (u.cell.mark == 0) u.cell.mark = m.glyph;
+            u.cell.marks.add(m.glyph);
             u.end += m.length;
         }
         out.push_back(u);
@@ -94,7 +94,7 @@ std::vector<std::size_t> LineEditor::character_ends(std::string_view bytes) cons
 // one: a character that does not fit deletes nothing.
 void LineEditor::insert(std::string_view bytes) {
     if (!overwrite_ && text_.size() + bytes.size() <= kLineBound) {
-        text_.insert(at_, bytes);  // a key typed: no character needs counting
+        replace(at_, at_, bytes);  // a key typed: no character needs counting
         at_ += bytes.size();
         return;
     }
@@ -112,18 +112,56 @@ void LineEditor::insert(std::string_view bytes) {
     if (count < ends.size()) bell_ = true;
     if (count == 0) return;
     const std::string_view typed = bytes.substr(0, ends[count - 1]);
-    text_.replace(at_, replaced_end - at_, typed);
+    replace(at_, replaced_end, typed);
     at_ += typed.size();
 }
 
+// Every change to the text goes through here, so undo knows it.
+void LineEditor::replace(std::size_t begin, std::size_t end, std::string_view bytes) {
+    if (std::string_view(text_).substr(begin, end - begin) == bytes) return;
+    keep_for_undo(begin, end, bytes.size());
+    text_.replace(begin, end - begin, bytes);
+}
+
+// A typed character that goes on where the typing before it ended joins its change.
+void LineEditor::keep_for_undo(std::size_t begin, std::size_t end, std::size_t inserted) {
+    if (typing_ && !undo_.empty() && undo_.back().begin + undo_.back().inserted == begin) {
+        Change& run = undo_.back();
+        run.removed.append(text_, begin, end - begin);
+        run.inserted += inserted;
+        return;
+    }
+    undo_.push_back({begin, text_.substr(begin, end - begin), inserted, cursor_at_key_});
+}
+
+void LineEditor::undo() {
+    if (undo_.empty()) return;
+    const Change change = std::move(undo_.back());
+    undo_.pop_back();
+    text_.replace(change.begin, change.inserted, change.removed);
+    at_ = change.cursor;
+}
+
+// Ctrl-X and Ctrl-U is undo, as readline has it; Ctrl-X and any other key is ignored
+// whole, so no half of a command acts. Of text typed with it only the first character
+// is the key, and only it goes.
+Key LineEditor::after_prefix(Key key, std::string_view& text) const {
+    if (key == Key::kill_to_start) return Key::undo;
+    if (key != Key::text) return Key::ignored;
+    text.remove_prefix(character_ends(text).front());
+    return text.empty() ? Key::ignored : Key::text;
+}
+
 void LineEditor::erase(std::size_t begin, std::size_t end) {
-    text_.erase(begin, end - begin);
+    replace(begin, end, {});
     at_ = begin;
 }
 
+// A recalled line is offered as the answer was: undo goes back to it, not past it.
 void LineEditor::set_text(std::string text) {
     text_ = std::move(text);
     at_ = text_.size();
+    undo_.clear();
 }
 
 void LineEditor::step_left() {
@@ -138,12 +176,25 @@ void LineEditor::step_right() {
     if (k < u.size()) at_ = u[k].end;
 }
 
+// Whether a character is part of a word: its own code point, not the glyph shown for it.
+// In an 8-bit locale other than code page 437 the bytes above ASCII are taken for
+// letters, as most of them are in every such character set.
+bool LineEditor::in_word(const Unit& unit) const {
+    const auto byte = static_cast<std::uint8_t>(text_[unit.begin]);
+    if (byte < 0x80) return is_word_character(byte);
+    if (utf8_) {
+        const Decoded d = decode_utf8(std::string_view(text_).substr(unit.begin));
+        return d.valid && is_word_character(d.glyph);
+    }
+    return !cp437_ || is_word_character(cp437_glyph(byte));
+}
+
 void LineEditor::word_left() {
     const std::vector<Unit> u = units();
     std::size_t k = unit_at_or_after(u, at_);
-    while (k > 0 && !is_word_byte(text_[u[k - 1].begin]))
+    while (k > 0 && !in_word(u[k - 1]))
         --k;
-    while (k > 0 && is_word_byte(text_[u[k - 1].begin]))
+    while (k > 0 && in_word(u[k - 1]))
         --k;
     at_ = k < u.size() ? u[k].begin : text_.size();
 }
@@ -151,9 +202,9 @@ void LineEditor::word_left() {
 void LineEditor::word_right() {
     const std::vector<Unit> u = units();
     std::size_t k = unit_at_or_after(u, at_);
-    while (k < u.size() && !is_word_byte(text_[u[k].begin]))
+    while (k < u.size() && !in_word(u[k]))
         ++k;
-    while (k < u.size() && is_word_byte(text_[u[k].begin]))
+    while (k < u.size() && in_word(u[k]))
         ++k;
     at_ = k < u.size() ? u[k].begin : text_.size();
 }
@@ -197,13 +248,16 @@ void LineEditor::transpose() {
     if (k == u.size()) --k;
     const std::string before = text_.substr(u[k - 1].begin, u[k - 1].end - u[k - 1].begin);
     const std::string under = text_.substr(u[k].begin, u[k].end - u[k].begin);
-    text_.replace(u[k - 1].begin, u[k].end - u[k - 1].begin, under + before);
+    replace(u[k - 1].begin, u[k].end, under + before);
     at_ = u[k].end;
 }
 
 void LineEditor::history_back() {
     if (history_at_ == 0) return;
-    if (history_at_ == history_.size()) draft_ = text_;
+    if (history_at_ == history_.size()) {
+        draft_ = text_;
+        draft_undo_ = std::move(undo_);
+    }
     set_text(history_[--history_at_]);
 }
 
@@ -211,9 +265,17 @@ void LineEditor::history_forward() {
     if (history_at_ == history_.size()) return;
     ++history_at_;
     set_text(history_at_ == history_.size() ? draft_ : history_[history_at_]);
+    if (history_at_ == history_.size()) undo_ = std::move(draft_undo_);
 }
 
 LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
+    if (prefixed_) {
+        prefixed_ = false;
+        key = after_prefix(key, text);
+    }
+    typing_ = key == Key::text && last_typed_;
+    last_typed_ = key == Key::text;
+    cursor_at_key_ = at_;
     switch (key) {
         case Key::text:
             insert(text);
@@ -284,6 +346,12 @@ LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
         case Key::transpose:
             transpose();
             break;
+        case Key::undo:
+            undo();
+            break;
+        case Key::prefix:
+            prefixed_ = true;
+            return Outcome::editing;
         case Key::clear_line:
             kill(0, text_.size());
             break;

@@ -42,13 +42,27 @@ class LineEditor {
         int width;  // 1 or 2 columns
     };
 
+    // A change to the text as undo takes it back: `inserted` bytes from `begin` stand
+    // where `removed` stood, and the cursor was at `cursor` before it.
+    struct Change {
+        std::size_t begin;
+        std::string removed;
+        std::size_t inserted;
+        std::size_t cursor;
+    };
+
     std::vector<Unit> units() const;
     std::vector<std::size_t> character_ends(std::string_view bytes) const;
     std::size_t unit_at_or_after(const std::vector<Unit>& u, std::size_t offset) const;
     void insert(std::string_view bytes);
+    void replace(std::size_t begin, std::size_t end, std::string_view bytes);
+    void keep_for_undo(std::size_t begin, std::size_t end, std::size_t inserted);
+    void undo();
+    Key after_prefix(Key key, std::string_view& text) const;
     void erase(std::size_t begin, std::size_t end);
     void set_text(std::string text);
     void move_to(std::size_t offset) { at_ = offset; }
+    bool in_word(const Unit& unit) const;
     void step_left();
     void step_right();
     void word_left();
@@ -91,6 +105,16 @@ class LineEditor {
     std::vector<std::string> history_;
     std::size_t history_at_ = 0;  // history_.size() while on the line being typed
     std::string draft_;           // the line being typed, kept while the history is walked
+
+    // Back to the line as it was offered, change by change; a run of typed characters
+    // is one change, as readline takes it. A recalled line starts a list of its own,
+    // and the line being typed gets its list back when the walk returns to it.
+    std::vector<Change> undo_;
+    std::vector<Change> draft_undo_;
+    std::size_t cursor_at_key_ = 0;  // where the cursor stood before the key now taken
+    bool typing_ = false;            // the key now taken and the one before are typed text
+    bool last_typed_ = false;
+    bool prefixed_ = false;  // Ctrl-X came, and the key after it is still to come
 };
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "escape_emitter.hpp"
@@ -64,15 +65,12 @@ Word word_at(const Cell& cell, std::size_t offset) {
 }
 
 // Whether two cells are the same in every part. Most cells looked at are, so they are
-// compared as two words: the glyph with the mark, the attribute with the typed flag.
-// Neither word holds padding.
-static_assert(offsetof(Cell, glyph) == 0 && offsetof(Cell, mark) == 4 &&
-              offsetof(Cell, attribute) == 8 && offsetof(Cell, typed) == 9 &&
-              sizeof(Cell::glyph) == 4 && sizeof(Cell::mark) == 4 && sizeof(Cell::typed) == 1);
+// compared as two words: the glyph with the first marks, the last marks with the
+// attribute and the typed flag. Neither word holds padding.
+static_assert(sizeof(Cell) == 16 && std::has_unique_object_representations_v<Cell>);
 bool alike(const Cell& a, const Cell& b) {
     return word_at<std::uint64_t>(a, 0) == word_at<std::uint64_t>(b, 0) &&
-           word_at<std::uint16_t>(a, offsetof(Cell, attribute)) ==
-               word_at<std::uint16_t>(b, offsetof(Cell, attribute));
+           word_at<std::uint64_t>(a, 8) == word_at<std::uint64_t>(b, 8);
 }
 
 CursorMove absolute_move(Position to) {
@@ -238,7 +236,7 @@ class Planning {
     const Cell& wanted(int column) const { return wanted_.cell(column, row_index_); }
 
     bool looks_same(const Cell& wanted, const Cell& shown) const {
-        if (wanted.glyph != shown.glyph || wanted.mark != shown.mark) return false;
+        if (wanted.glyph != shown.glyph || wanted.marks != shown.marks) return false;
         if (view_.profile.charset == Charset::ascii && wanted.glyph >= 0x80 &&
             wanted.typed != shown.typed)
             return false;
@@ -323,7 +321,7 @@ class Planning {
         for (int column = from; column < target.column; ++column) {
             const Cell& wanted = wanted_.cell(column, target.row);
             Cell as_drawn = wanted;
-            if (as_drawn.glyph == kWideTail || as_drawn.mark != 0) return false;
+            if (as_drawn.glyph == kWideTail || !as_drawn.marks.empty()) return false;
             as_drawn.attribute = *now.colours;
             if (now.foreground_default && !wanted.blank()) return false;
             if (!looks_same(as_drawn, wanted) || !background_shown(*now.colours, wanted.attribute))
@@ -349,7 +347,7 @@ class Planning {
     // the same.
     bool put_plain_cell(int column) {
         const Cell& cell = wanted(column);
-        if (cell.glyph < 0x20 || cell.glyph >= 0x7F || cell.mark != 0 || !pen().colours ||
+        if (cell.glyph < 0x20 || cell.glyph >= 0x7F || !cell.marks.empty() || !pen().colours ||
             *pen().colours != cell.attribute || pen().foreground_default ||
             column + 1 >= kColumns || column + 1 >= view_.columns ||
             wanted(column + 1).glyph == kWideTail || shown(column + 1).glyph == kWideTail)

@@ -41,7 +41,7 @@ std::string PlainEmitter::update(const Screen& screen) {
 }
 
 bool PlainEmitter::same_text(const Cell& a, const Cell& b) {
-    return a.glyph == b.glyph && a.mark == b.mark;
+    return a.glyph == b.glyph && a.marks == b.marks;
 }
 
 // The terminal's current line shows this row, and a change cannot be written on it:

@@ -115,6 +115,20 @@ void Screen::advance_row() {
     grid_.set_cursor(p);
 }
 
+// A glyph written over one half of a wide character blanks the other half, as a
+// terminal does: no cell is left holding half a character.
+void Screen::leave_no_half_of_a_wide_character(Position p) {
+    auto blank = [](Cell& c) {
+        c.glyph = U' ';
+        c.marks = {};
+        c.typed = false;
+    };
+    if (grid_.at(p.column, p.row).glyph == kWideTail && p.column > 0)
+        blank(grid_.at(p.column - 1, p.row));
+    if (p.column + 1 < kColumns && grid_.at(p.column + 1, p.row).glyph == kWideTail)
+        blank(grid_.at(p.column + 1, p.row));
+}
+
 void Screen::put_byte(std::uint8_t byte, bool apply_attribute) {
     Position p = grid_.cursor();
     if (byte == '\n') {
@@ -125,9 +139,10 @@ void Screen::put_byte(std::uint8_t byte, bool apply_attribute) {
         grid_.set_cursor({0, p.row});
         return;
     }
+    leave_no_half_of_a_wide_character(p);
     Cell& c = grid_.at(p.column, p.row);
     c.glyph = cp437_glyph(byte);
-    c.mark = 0;
+    c.marks = {};
     c.typed = false;
     if (apply_attribute) c.attribute = attribute_;
     touch(p.row);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -39,15 +40,53 @@ constexpr char32_t kUnknownGlyph = 0xFFFFFFFF;
 // The right half of a character drawn two columns wide; the left cell holds the glyph.
 constexpr char32_t kWideTail = 0xFFFFFFFE;
 
+// The combining marks drawn over a glyph, in the order they were typed: as many as
+// libvterm keeps with a glyph. Every mark drawn is of the Basic Multilingual Plane, so
+// a mark takes 16 bits and a cell stays 16 bytes, two words to compare.
+class Marks {
+  public:
+    static constexpr std::size_t kCapacity = 5;
+
+    constexpr Marks() = default;
+    // Not explicit: a cell is written Cell{glyph, 0, attribute}, or with one mark.
+    constexpr Marks(char32_t first) { add(first); }
+
+    // Kept if there is room for it; a mark past the capacity, or of a higher plane, is
+    // not drawn.
+    constexpr bool add(char32_t mark) {
+        if (mark == 0 || mark > 0xFFFF || held_[kCapacity - 1] != 0) return false;
+        std::size_t k = 0;
+        while (held_[k] != 0)
+            ++k;
+        held_[k] = static_cast<char16_t>(mark);
+        return true;
+    }
+    constexpr bool empty() const { return held_[0] == 0; }
+    constexpr std::size_t size() const {
+        std::size_t k = 0;
+        while (k < kCapacity && held_[k] != 0)
+            ++k;
+        return k;
+    }
+    constexpr char32_t operator[](std::size_t k) const { return held_[k]; }
+    // Most cells hold no mark: their first slots tell them apart at once.
+    friend constexpr bool operator==(const Marks& a, const Marks& b) {
+        return a.held_[0] == b.held_[0] && (a.held_[0] == 0 || a.held_ == b.held_);
+    }
+
+  private:
+    std::array<char16_t, kCapacity> held_{};
+};
+
 struct Cell {
     char32_t glyph = U' ';
-    char32_t mark = 0;  // a combining mark drawn over the glyph, or 0
+    Marks marks;
     std::uint8_t attribute = kStartAttribute;
     // Typed in a locale of another 8-bit character set: `glyph` is the byte as typed,
     // and the terminal is sent that byte.
     bool typed = false;
 
-    bool blank() const { return glyph == U' ' && mark == 0; }
+    bool blank() const { return glyph == U' ' && marks.empty(); }
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
@@ -121,6 +160,7 @@ class Screen {
 
   private:
     void put_byte(std::uint8_t byte, bool apply_attribute);
+    void leave_no_half_of_a_wide_character(Position p);
     void advance_row();
     void touch(int row);
     void touch_all();

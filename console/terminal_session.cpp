@@ -217,10 +217,8 @@ std::optional<TerminalSession::LineEnd> TerminalSession::take_keys(std::string& 
         }
         // Pasted text is typed text and line ends; no other byte of it is a key.
         if (in_paste_ && press.key != Key::text && press.key != Key::enter) continue;
-        if (press.key == Key::repaint) {
-            painter_.invalidate();
-            continue;
-        }
+        // The editor sees Ctrl-L too: after Ctrl-X it is the key that ends the prefix.
+        if (press.key == Key::repaint) painter_.invalidate();
         const LineEditor::Outcome outcome = editor_.press(press.key, text);
         if (outcome == LineEditor::Outcome::editing) continue;
         if (outcome == LineEditor::Outcome::input_ended) {

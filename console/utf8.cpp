@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <iterator>
+
+#include "word_ranges.hpp"
 
 namespace console {
 namespace {
@@ -33,8 +36,33 @@ constexpr std::array<Range, 6> kTwoColumns = {{
     {0xFFE0, 0xFFE6},
 }};
 
-// The combining diacritical marks of the Latin, Greek and Cyrillic scripts.
-constexpr Range kMarks = {0x0300, 0x036F};
+// Combining marks every terminal draws over the character before them, for the
+// scripts above: the diacritical marks of Latin, Greek and Cyrillic, the Cyrillic
+// titlo and its kin, the Hebrew points, the Arabic vowel signs, the Thai vowels and tone
+// marks drawn above and below, the marks' supplement, and the marks for symbols. Marks
+// added to Unicode later are missing from the tables of many terminals.
+constexpr std::array<Range, 18> kMarks = {{
+    {0x0300, 0x036F},
+    {0x0483, 0x0486},
+    {0x0488, 0x0489},
+    {0x0591, 0x05BD},
+    {0x05BF, 0x05BF},
+    {0x05C1, 0x05C2},
+    {0x05C4, 0x05C5},
+    {0x05C7, 0x05C7},
+    {0x0610, 0x0615},
+    {0x064B, 0x065E},
+    {0x0670, 0x0670},
+    {0x0E31, 0x0E31},
+    {0x0E34, 0x0E3A},
+    {0x0E47, 0x0E4E},
+    {0x1DC0, 0x1DCA},
+    {0x1DFE, 0x1DFF},
+    {0x20D0, 0x20EF},
+    {0xFE20, 0xFE23},
+}};
+// A cell keeps its marks in 16 bits each.
+static_assert(kMarks.back().last <= 0xFFFF);
 
 bool in(const auto& ranges, char32_t g) {
     return std::any_of(ranges.begin(), ranges.end(),
@@ -110,9 +138,16 @@ void append_utf8(std::string& out, char32_t g) {
 }
 
 int columns_of(char32_t g) {
-    if (g >= kMarks.first && g <= kMarks.last) return 0;
+    if (g >= 0x20 && g < 0x7F) return 1;  // most of what is typed
+    if (in(kMarks, g)) return 0;
     if (in(kTwoColumns, g)) return 2;
     return in(kOneColumn, g) ? 1 : -1;
+}
+
+bool is_word_character(char32_t g) {
+    const auto after = std::upper_bound(std::begin(kWordRanges), std::end(kWordRanges), g,
+                                        [](char32_t c, const WordRange& r) { return c < r.first; });
+    return after != std::begin(kWordRanges) && g <= std::prev(after)->last;
 }
 
 }  // namespace console

@@ -31,4 +31,8 @@ void append_utf8(std::string& out, char32_t glyph);
 // terminals draw in widths of their own (or not at all), which is shown as U+FFFD.
 int columns_of(char32_t glyph);
 
+// Letters and numbers of every script, which words are made of; punctuation, symbols
+// and blanks of any script part them.
+bool is_word_character(char32_t glyph);
+
 }  // namespace console

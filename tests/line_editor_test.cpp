@@ -36,8 +36,9 @@ console::TerminalProfile utf8_terminal() {
 
 // A session on an emulated terminal, its cursor after a prompt on a blue screen.
 struct AtAPrompt {
-    explicit AtAPrompt(int columns = 80, int rows = 25, console::Position prompt_at = {1, 1})
-        : terminal(columns, rows), session(screen, terminal, utf8_terminal(), true, false) {
+    explicit AtAPrompt(int columns = 80, int rows = 25, console::Position prompt_at = {1, 1},
+                       console::TerminalProfile profile = utf8_terminal())
+        : terminal(columns, rows), session(screen, terminal, profile, true, false) {
         screen.set_background(console::colour::kBlue);
         screen.clear();
         screen.move_cursor(prompt_at.column, prompt_at.row);
@@ -108,6 +109,10 @@ const KeysCase kKeysCases[] = {
      ""},
     {"Esc alone clears the line", {"abc\x1b", "", "d\r"}, {"d"}, "? d"},
     // Meta sent as an Esc before the key ("Esc+" Meta): Alt-Left is ESC ESC [ D.
+    {"Alt-Left and Alt-Right as xterm sends them",
+     {"one two\x1b[1;3DX\x01\x1b[1;3CY\r"},
+     {"oneY Xtwo"},
+     ""},
     {"Meta-Left and Meta-Right", {"abc def\x1b\x1b[DX\x01\x1b\x1bOCY\r"}, {"abcY Xdef"}, ""},
     {"Meta-Left cut across reads", {"abc def\x1b", "\x1b[", "DX\r"}, {"abc Xdef"}, ""},
     {"Meta with any other sequence is ignored whole",
@@ -183,6 +188,17 @@ const KeysCase kKeysCases[] = {
      {"\xC3\xA9"
       "a"},
      ""},
+    // Overwriting counts characters, not bytes.
+    {"a character of two bytes typed over one of one",
+     {"abc\x01\x1b[2~\u00E9\r"},
+     {"\u00E9"
+      "bc"},
+     ""},
+    {"a character of one byte typed over one of three",
+     {"\u6771\u6771\x01\x1b[2~x\r"},
+     {"x\u6771"},
+     "? x\u6771"},
+    {"a character typed over one with marks", {"e\u0301f\x01\x1b[2~g\r"}, {"gf"}, ""},
     {"overwrite is off again at the next answer",
      {"abc\x1b[2~\r", "xyz\x01Q\r"},
      {"abc", "Qxyz"},
@@ -197,6 +213,95 @@ const KeysCase kKeysCases[] = {
      {std::string(console::kLineBound, 'a') + "\x01\x1b[2~b\r"},
      {"b" + std::string(console::kLineBound - 1, 'a')},
      ""},
+    // Undo goes back change by change to the line as it was offered; a run of keys
+    // typed one by one is one change, and a move is none.
+    {"Ctrl-_ takes back a kill, then the typing", {"abc def\x17\x1f\x1f", "X\r"}, {"X"}, ""},
+    {"keys typed one by one are one change", {"a", "b", "c", "\x1f", "d\r"}, {"d"}, "? d"},
+    {"undo goes no further than the empty line",
+     {"ab\x1f\x1f\x1f"
+      "c\r"},
+     {"c"},
+     ""},
+    {"undo puts the cursor back where the change found it",
+     {"ab cd\x02\x02\x17\x1fY\r"},
+     {"ab Ycd"},
+     ""},
+    {"undo after a move takes back the typing before it",
+     {"ab\x02X\x02\x1f\x1f"
+      "c\r"},
+     {"c"},
+     ""},
+    {"undo of Ctrl-T, of Ctrl-Y, of Delete",
+     {"abc\x14\x1f\x15\x19\x1f\x1f\x01\x1b[3~\x1f\r"},
+     {"abc"},
+     ""},
+    {"undo of characters typed over", {"abc\x01\x1b[2~XY\x1f\r"}, {"abc"}, ""},
+    {"Esc clears, undo gives the line back", {"abc\x1b", "", "\x1f\r"}, {"abc"}, ""},
+    {"undo reaches no earlier answer", {"abc\r", "\x1f\x1fX\r"}, {"abc", "X"}, ""},
+    {"a recalled line is undone back to itself, the line typed to its own start",
+     {"first\r", "dra\x1b[A\x1f\r", "dra\x1b[A\x1b[B\x1f\r"},
+     {"first", "first", ""},
+     ""},
+    {"Ctrl-X Ctrl-U undoes", {"abc\x15\x18\x15X\r"}, {"abcX"}, ""},
+    // Typed by hand, Ctrl-X and the key after it come as far apart as the hand makes them.
+    {"Ctrl-X, a pause, Ctrl-U", {"abc\x15\x18", "", "", "\x15X\r"}, {"abcX"}, ""},
+    {"Ctrl-X and a sequence: the sequence is ignored whole", {"ab\x18\x1b[DX\r"}, {"abX"}, ""},
+    {"Ctrl-X and text: the first character is ignored", {"ab\x18\xC3\xA9xy\r"}, {"abxy"}, "? abxy"},
+    {"Ctrl-X and Enter: Enter is ignored", {"ab\x18\r", "c\r"}, {"abc"}, ""},
+    {"Ctrl-X, Ctrl-X, Ctrl-U: the second Ctrl-X is the key ignored",
+     {"ab\x18\x18\x15X\r"},
+     {"X"},
+     ""},
+    {"Ctrl-X and Ctrl-L: the screen is painted again, nothing else",
+     {"ab\x01\x18\x0c\x0bX\r"},
+     {"X"},
+     "? X"},
+    // Words are letters and numbers of any script; punctuation and symbols of any
+    // script part them, and a mark goes with its letter.
+    {"Alt-B stops after a dash not ASCII",
+     {"abc\u2014def\x1b"
+      "bX\r"},
+     {"abc\u2014Xdef"},
+     "? abc\u2014Xdef"},
+    {"Alt-F stops before a symbol not ASCII",
+     {"abc\u20ACdef\x01\x1b"
+      "fX\r"},
+     {"abcX\u20ACdef"},
+     ""},
+    {"Ctrl-Left and Meta-Right across guillemets",
+     {"\u00ABab\u00BB cd\x1b[1;5DX\x01\x1b\x1b[CY\r"},
+     {"\u00ABabY\u00BB Xcd"},
+     ""},
+    {"ideographs and their full stop",
+     {"\u6771\u4EAC\u3002\u65E5\u672C\x1b"
+      "bX\x1b"
+      "b\x1b"
+      "bY\r"},
+     {"Y\u6771\u4EAC\u3002X\u65E5\u672C"},
+     ""},
+    {"Hangul, Greek, Cyrillic and Arabic-Indic digits are words",
+     {"\uD55C\uAE00-\u03B1\u03B2-\u0436\u0451-\u0661\u0662\x1b"
+      "b\x1b"
+      "b\x1b"
+      "b\x1b"
+      "bX\r"},
+     {"X\uD55C\uAE00-\u03B1\u03B2-\u0436\u0451-\u0661\u0662"},
+     ""},
+    {"a mark goes with the letter it is on",
+     {"ab\u2014cafe\u0301\x1b"
+      "bX\r"},
+     {"ab\u2014Xcafe\u0301"},
+     ""},
+    {"Alt-Backspace stops at punctuation not ASCII",
+     {"x \u00ABabc\u00BB\x1b\x7fY\r"},
+     {"x \u00ABY"},
+     ""},
+    {"Alt-D stops at punctuation not ASCII",
+     {"\u00ABabc\u00BB x\x01\x1b"
+      "dY\r"},
+     {"Y\u00BB x"},
+     ""},
+    {"Ctrl-W still kills back to a blank", {"ab cd\u2014ef\x17X\r"}, {"ab X"}, ""},
     {"Enter, then Enter typed later", {"x\r", "\ry\r"}, {"x", "", "y"}, ""},
     {"LF, then LF typed later", {"x\n", "\ny\n"}, {"x", "", "y"}, ""},
     {"Enter, then text and an LF typed later", {"x\r", "y\n"}, {"x", "y"}, ""},
@@ -207,6 +312,20 @@ const KeysCase kKeysCases[] = {
      {"x\xE6\x9D\xB1Z\x1b[D\x1b[D\x1b[3~\r"},
      {"xZ"},
      "? xZ"},
+    {"every mark of a character is shown with it",
+     {"a\u0301\u0323x\r"},
+     {"a\u0301\u0323x"},
+     "? a\u0301\u0323x"},
+    // A cell holds five marks, as libvterm's do; the answer keeps every one.
+    {"marks past what a cell holds are kept, not drawn",
+     {"a\u0300\u0301\u0302\u0303\u0304\u0305x\r"},
+     {"a\u0300\u0301\u0302\u0303\u0304\u0305x"},
+     "? a\u0300\u0301\u0302\u0303\u0304x"},
+    {"the marks of Hebrew, Arabic and Thai",
+     {"\u05E9\u05B8\u05C1 \u0628\u064E\u0651 \u0E01\u0E34\u0E48", "\x7f\u0E01\u0E49\r"},
+     {"\u05E9\u05B8\u05C1 \u0628\u064E\u0651 \u0E01\u0E49"},
+     "? \u05E9\u05B8\u05C1 \u0628\u064E\u0651 \u0E01\u0E49"},
+    {"Backspace takes a letter with all its marks", {"xa\u0301\u0323\u0308\x7f\r"}, {"x"}, ""},
     {"a combining mark goes with its letter", {"e\xCC\x81x\x1b[D\x7f\r"}, {"x"}, "? x"},
     {"invalid bytes are kept and shown as U+FFFD",
      {"a\xFF\xFE"
@@ -222,6 +341,45 @@ const KeysCase kKeysCases[] = {
       "1;1H"},
      "? a\xEF\xBF\xBD"
      "1;1H"},
+    // The edges of UTF-8: no lead byte of an overlong form, no surrogate, nothing past
+    // U+10FFFF; each byte of what is not a character shows as U+FFFD.
+    {"C0 and C1 lead bytes",
+     {"a\xC0\xAF\xC1\xBF"
+      "b\r"},
+     {"a\xC0\xAF\xC1\xBF"
+      "b"},
+     "? a\uFFFD\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"a surrogate",
+     {"a\xED\xA0\x80"
+      "b\r"},
+     {"a\xED\xA0\x80"
+      "b"},
+     "? a\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"an overlong form of three bytes",
+     {"a\xE0\x80\xAF"
+      "b\r"},
+     {"a\xE0\x80\xAF"
+      "b"},
+     "? a\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"past U+10FFFF",
+     {"a\xF4\x90\x80\x80"
+      "b\r"},
+     {"a\xF4\x90\x80\x80"
+      "b"},
+     "? a\uFFFD\uFFFD\uFFFD\uFFFD"
+     "b"},
+    {"a character cut short at the end of the answer",
+     {"a\xE6\x9D\r"},
+     {"a\xE6\x9D"},
+     "? a\uFFFD\uFFFD"},
+    // The combining marks' range, from its first to its last; past it, a letter.
+    {"the edges of the marks' range",
+     {"a\u0300b\u036Fc\u0360\u02FF\u0370\r"},
+     {"a\u0300b\u036Fc\u0360\u02FF\u0370"},
+     "? a\u0300b\u036Fc\u0360\u02FF\uFFFD"},
     {"a character split between reads",
      {"a\xE6\x9D",
       "\xB1"
@@ -258,6 +416,45 @@ TEST(LineEditor, KeysAsTerminalsSendThem) {
     }
 }
 
+// Where every byte is a character: code page 437 says which are letters; of another
+// 8-bit set the editor knows nothing, and takes every byte above ASCII for a letter.
+TEST(LineEditor, WordsInAnEightBitLocale) {
+    const struct {
+        const char* name;
+        console::Charset charset;
+        std::string keys;
+        std::string line;
+    } cases[] = {
+        {"code page 437, a box line parts words", console::Charset::cp437,
+         "abc\xB3"
+         "def\x1b"
+         "bX\r",
+         "abc\xB3"
+         "Xdef"},
+        {"code page 437, a letter not ASCII is in its word", console::Charset::cp437,
+         "ab\x82"
+         "c d\x1b"
+         "b\x1b"
+         "bX\r",
+         "Xab\x82"
+         "c d"},
+        {"another 8-bit set, every byte above ASCII a letter", console::Charset::ascii,
+         "abc\xB3"
+         "def\x1b"
+         "bX\r",
+         "Xabc\xB3"
+         "def"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console::TerminalProfile profile = utf8_terminal();
+        profile.charset = c.charset;
+        AtAPrompt at(80, 25, {1, 1}, profile);
+        at.terminal.type(c.keys);
+        EXPECT_EQ(at.lines(), std::vector<std::string>{c.line});
+    }
+}
+
 TEST(LineEditor, EndOfInputAndHangUp) {
     AtAPrompt empty_line;
     empty_line.terminal.type("ab\r\x04");
@@ -280,6 +477,38 @@ TEST(LineEditor, AFullLineTakesNoMoreAndRingsTheBell) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], std::string(console::kLineBound - 1, 'a'));  // never half a character
     EXPECT_NE(at.terminal.written().find('\a'), std::string::npos);
+}
+
+// At the bound the README gives, 4095 bytes: what fits is taken whole, character by
+// character, and the bell rings for what is refused, typed at once or key by key.
+TEST(LineEditor, TheBoundOf4095BytesAtItsEdge) {
+    const std::string a4092(4092, 'a');
+    const struct {
+        const char* name;
+        std::vector<std::string> reads;
+        std::string line;
+        bool bell;
+    } cases[] = {
+        {"4095 bytes", {a4092 + "aaa"}, a4092 + "aaa", false},
+        {"4095 bytes, then a key", {a4092 + "aaa", "b"}, a4092 + "aaa", true},
+        {"4096 bytes at once", {a4092 + "aaab"}, a4092 + "aaa", true},
+        {"4094 bytes, then two keys", {a4092 + "aa", "b", "c"}, a4092 + "aab", true},
+        {"a character of three bytes that ends on the bound",
+         {a4092 + "\u6771"},
+         a4092 + "\u6771",
+         false},
+        {"a character of three bytes one past the bound", {a4092 + "a\u6771"}, a4092 + "a", true},
+        {"a character of two bytes one past the bound", {a4092 + "aa\u00E9"}, a4092 + "aa", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtAPrompt at;
+        for (const std::string& read : c.reads)
+            at.terminal.type(read);
+        at.terminal.type("\r");
+        EXPECT_EQ(at.lines(), std::vector<std::string>{c.line});
+        EXPECT_EQ(at.terminal.written().find('\a') != std::string::npos, c.bell);
+    }
 }
 
 // The PC's rules: the answer wraps at once past the last column, the screen scrolls

@@ -112,6 +112,20 @@ TEST(LineReader, BoundsALongLineAndDropsItsRest) {
     EXPECT_FALSE(reader.next());
 }
 
+// The bound the README gives, 4095 bytes, at its edge: a line of 4095 is whole, one of
+// 4096 loses its last byte.
+TEST(LineReader, KeepsLinesUpTo4095Bytes) {
+    for (const std::size_t length : {4094u, 4095u, 4096u}) {
+        SCOPED_TRACE(length);
+        ChunkedInput in{std::string(length, 'a') + "\nnext\n", 65536};
+        LineReader reader = in.reader();
+        const auto line = reader.next();
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->size(), std::min<std::size_t>(length, 4095));
+        EXPECT_EQ(reader.next(), "next");
+    }
+}
+
 TEST(LineReader, ReadsInBlocksNotBytes) {
     std::string input;
     for (int n = 0; n < 2000; ++n)

@@ -36,12 +36,20 @@ std::string hex(char32_t g) {
     return out.str();
 }
 
+static_assert(kCharsPerCell == console::Marks::kCapacity + 1,
+              "the model keeps as many marks on a glyph as the emulator");
+
 std::string cell_difference(const ShownCell& got, const console::Cell& want,
                             console::Colours colours) {
     const char32_t glyph = want.glyph == console::kWideTail ? kWideRightHalf : want.glyph;
     if (got.glyph != glyph) return "glyph " + hex(got.glyph) + " for " + hex(glyph);
     if (want.glyph == console::kWideTail) return {};
-    if (got.mark != want.mark) return "mark " + hex(got.mark) + " for " + hex(want.mark);
+    for (std::size_t k = 0; k < console::Marks::kCapacity; ++k) {
+        const char32_t got_mark = got.chars[k + 1];
+        if (got_mark != want.marks[k])
+            return "mark " + std::to_string(k + 1) + " " + hex(got_mark) + " for " +
+                   hex(want.marks[k]);
+    }
     if (colours == console::Colours::none) return {};
     if (got.background != expected_colour(colours, console::background_of(want.attribute)))
         return "background";

@@ -112,8 +112,9 @@ TEST_P(EveryColourMode, RandomOperationsStayInStep) {
             console::LineEditor editor(screen, true, false);
             editor.begin();
             for (int key = pick(12); key > 0; --key) {
-                const std::string_view pieces[] = {"ab", "\xE6\x9D\xB1", "e\xCC\x81", "w w",
-                                                   std::string_view(kLong)};
+                const std::string_view pieces[] = {
+                    "ab",  "\xE6\x9D\xB1",          "e\xCC\x81",
+                    "w w", std::string_view(kLong), "a\u0301\u0323\u0308\u030A\u036F\u0300"};
                 switch (pick(6)) {
                     case 0:
                         editor.press(console::Key::left);
@@ -122,7 +123,7 @@ TEST_P(EveryColourMode, RandomOperationsStayInStep) {
                         editor.press(console::Key::backspace);
                         break;
                     default:
-                        editor.press(console::Key::text, pieces[pick(5)]);
+                        editor.press(console::Key::text, pieces[pick(std::size(pieces))]);
                 }
             }
             if (pick(2) == 0) editor.press(console::Key::enter);
@@ -173,6 +174,34 @@ TEST(Painter, ControlGlyphsNeverReachTheTerminalAsControls) {
     EXPECT_EQ(vt.cell(29, 0).glyph, U'\u2302');
 }
 
+// A cell's marks go out in order after its glyph, and a change in any one of them,
+// the last too, paints the cell again.
+TEST(Painter, EveryMarkOfACellIsDrawnAndAChangeInAnyRepaintsIt) {
+    const char32_t marks[] = {U'\u0301', U'\u0323', U'\u0308', U'\u030A', U'\u036F'};
+    auto with_marks = [&](std::size_t changed) {
+        Cell cell{U'a', 0, 0x07};
+        for (std::size_t k = 0; k < std::size(marks); ++k)
+            cell.marks.add(k == changed ? U'\u0300' : marks[k]);
+        return cell;
+    };
+    Screen screen;
+    screen.clear();
+    screen.put({3, 4}, with_marks(std::size(marks)));
+    Painter painter(profile(Colours::ansi16));
+    VtermScreen vt(80, 25);
+    vt.feed(painter.update(screen));
+    expect_shows(vt, screen, Colours::ansi16);
+    EXPECT_EQ(vt.row_text(4), "   a\u0301\u0323\u0308\u030A\u036F");
+    for (std::size_t changed = 0; changed < std::size(marks); ++changed) {
+        SCOPED_TRACE("mark " + std::to_string(changed + 1) + " changed");
+        screen.put({3, 4}, with_marks(changed));
+        const std::string bytes = painter.update(screen);
+        EXPECT_NE(bytes, "");
+        vt.feed(bytes);
+        expect_shows(vt, screen, Colours::ansi16);
+    }
+}
+
 TEST(Painter, CharsetsOfOtherTerminals) {
     Screen screen;
     screen.clear();
@@ -216,6 +245,22 @@ TEST(Painter, TypedBytesOfAnotherCharacterSetGoBackAsTyped) {
     EXPECT_NE(painter.update(screen).find("\xE9t\xE9"), std::string::npos);
     painter.invalidate();  // a repaint sends them again as they are
     EXPECT_NE(painter.update(screen).find("\xE9t\xE9"), std::string::npos);
+}
+
+// Except 0x80 to 0x9F, which would reach the terminal as C1 controls (0x9B is CSI):
+// from its first to its last they go out as '?', and the bytes either side as typed.
+TEST(Painter, TypedBytesOfTheC1RangeNeverReachTheTerminal) {
+    Screen screen;
+    screen.clear();
+    Painter painter(profile(Colours::none, Charset::ascii));
+    painter.update(screen);
+    console::LineEditor editor(screen, false, false);
+    editor.begin();
+    editor.press(console::Key::text, "~\x80\x9B\x9F\xA0\xFF");
+    const std::string bytes = painter.update(screen);
+    EXPECT_NE(bytes.find("~???\xA0\xFF"), std::string::npos);
+    for (const char c1 : {'\x80', '\x9B', '\x9F'})
+        EXPECT_EQ(bytes.find(c1), std::string::npos) << std::hex << (c1 & 0xFF);
 }
 
 TEST(Painter, DumbTerminalGetsPlainTextOnly) {

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/screen.hpp"
+#include "console/utf8.hpp"
 
 using console::Position;
 using console::Screen;
@@ -168,6 +172,154 @@ TEST(Screen, StandardOutputKeepsTheCellsAttributeAndSendsLfAsCrLf) {
 // A painter that saw a row's stamp skips that row: no two screens, copies among them, may
 // stamp different rows alike, and a copy's rows keep the stamps they were copied with.
 // Each pair writes as many bytes, so a count of writes alone would stamp them alike.
+// A terminal blanks the other half of a wide character a glyph is written over.
+TEST(Screen, WritingOverHalfOfAWideCharacterBlanksTheOtherHalf) {
+    for (const int half : {0, 1}) {
+        SCOPED_TRACE(half == 0 ? "over its left half" : "over its right half");
+        Screen s;
+        s.put({3, 0}, console::Cell{U'\u6771', 0, 0x1F});
+        s.put({4, 0}, console::Cell{console::kWideTail, 0, 0x1F});
+        s.move_cursor(4 + half, 1);
+        s.write("x");
+        EXPECT_EQ(s.cell(3 + half, 0).glyph, U'x');
+        EXPECT_EQ(s.cell(4 - half, 0).glyph, U' ');
+        EXPECT_EQ(s.cell(4 - half, 0).attribute, 0x1F);
+    }
+}
+
+// Five marks, as a cell of libvterm holds; what comes after them is not drawn.
+TEST(Screen, ACellKeepsFiveMarksInTheirOrder) {
+    console::Marks marks;
+    for (char32_t m = U'\u0300'; m < U'\u0305'; ++m)
+        EXPECT_TRUE(marks.add(m));
+    EXPECT_FALSE(marks.add(U'\u0305'));
+    ASSERT_EQ(marks.size(), console::Marks::kCapacity);
+    for (std::size_t k = 0; k < marks.size(); ++k)
+        EXPECT_EQ(marks[k], U'\u0300' + k);
+    EXPECT_FALSE(console::Marks().add(U'\U0001D167')) << "a mark of a higher plane";
+}
+
+// What a run of bytes shows as, character by character: U+FFFD for each byte that
+// starts no character.
+std::vector<char32_t> shown_as(std::string_view bytes) {
+    std::vector<char32_t> out;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const console::Decoded d = console::decode_utf8(bytes.substr(at));
+        EXPECT_EQ(d.valid, d.glyph != console::kReplacement || bytes.substr(at, 3) == "\uFFFD");
+        out.push_back(d.glyph);
+        at += d.length;
+    }
+    return out;
+}
+
+constexpr char32_t kBad = console::kReplacement;
+
+TEST(Utf8, EveryRuleOfDecodingAtItsEdges) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::vector<char32_t> shown;
+    } cases[] = {
+        {"the last of one byte", "\x7F", {0x7F}},
+        {"the first of two", "\xC2\x80", {0x80}},
+        {"the last of two", "\xDF\xBF", {0x7FF}},
+        {"the first of three", "\xE0\xA0\x80", {0x800}},
+        {"the last before the surrogates", "\xED\x9F\xBF", {0xD7FF}},
+        {"the first after them", "\xEE\x80\x80", {0xE000}},
+        {"the last of three", "\xEF\xBF\xBF", {0xFFFF}},
+        {"the first of four", "\xF0\x90\x80\x80", {0x10000}},
+        {"the last of all", "\xF4\x8F\xBF\xBF", {0x10FFFF}},
+        {"one past the last", "\xF4\x90\x80\x80", {kBad, kBad, kBad, kBad}},
+        {"a lead byte past F4", "\xF5\x80\x80\x80", {kBad, kBad, kBad, kBad}},
+        {"the last lead bytes", "\xF7\xF8\xFE\xFF", {kBad, kBad, kBad, kBad}},
+        {"C0 lead: an overlong '/'", "\xC0\xAF", {kBad, kBad}},
+        {"C1 lead: an overlong DEL", "\xC1\xBF", {kBad, kBad}},
+        {"an overlong form of three bytes", "\xE0\x80\xAF", {kBad, kBad, kBad}},
+        {"the longest overlong of three bytes", "\xE0\x9F\xBF", {kBad, kBad, kBad}},
+        {"an overlong form of four bytes", "\xF0\x8F\xBF\xBF", {kBad, kBad, kBad, kBad}},
+        {"the first surrogate", "\xED\xA0\x80", {kBad, kBad, kBad}},
+        {"the last surrogate", "\xED\xBF\xBF", {kBad, kBad, kBad}},
+        {"continuation bytes alone", "\x80\xBF", {kBad, kBad}},
+        {"a continuation byte missing",
+         "\xE6\x9D"
+         "a",
+         {kBad, kBad, U'a'}},
+        {"cut short at the end, two of three", "\xE6\x9D", {kBad, kBad}},
+        {"cut short at the end, three of four", "\xF0\x90\x80", {kBad, kBad, kBad}},
+        {"cut short at the end, one of two", "\xC3", {kBad}},
+        {"U+FFFD itself", "\xEF\xBF\xBD", {kBad}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(shown_as(c.bytes), c.shown);
+    }
+}
+
+// Whether a read that ends in these bytes must wait for more.
+TEST(Utf8, ACharacterCutShortIsToldFromOneThatCannotBe) {
+    const struct {
+        std::string bytes;
+        bool incomplete;
+    } cases[] = {
+        {"\xC3", true},      {"\xE6\x9D", true},  {"\xF0\x90\x80", true}, {"\xF4\x8F", true},
+        {"\xC3\xA9", false}, {"\xC0", false},     {"\xC1", false},        {"\xED\xA0", false},
+        {"\xE0\x9F", false}, {"\xF0\x8F", false}, {"\xF4\x90", false},    {"\xF5", false},
+        {"\x80", false},     {"a", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(console::incomplete_utf8(c.bytes), c.incomplete)
+            << testing::PrintToString(c.bytes);
+}
+
+// Written and read back, the characters at the edges of each length.
+TEST(Utf8, EachLengthsFirstAndLastCharacterGoesAndComesBack) {
+    for (const char32_t g : {0x00, 0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x10FFFF}) {
+        std::string bytes;
+        console::append_utf8(bytes, g);
+        const console::Decoded d = console::decode_utf8(bytes);
+        EXPECT_TRUE(d.valid) << std::hex << static_cast<std::uint32_t>(g);
+        EXPECT_EQ(d.glyph, g);
+        EXPECT_EQ(d.length, bytes.size());
+        EXPECT_EQ(bytes.size(), g < 0x80 ? 1u : g < 0x800 ? 2u : g < 0x10000 ? 3u : 4u);
+    }
+}
+
+// Every range of marks the model draws over the character before them, from its first
+// to its last, and not the code points either side.
+TEST(Utf8, EveryRangeOfMarksAtItsEdges) {
+    const struct {
+        char32_t first;
+        char32_t last;
+    } ranges[] = {
+        {0x0300, 0x036F}, {0x0483, 0x0486}, {0x0488, 0x0489}, {0x0591, 0x05BD}, {0x05BF, 0x05BF},
+        {0x05C1, 0x05C2}, {0x05C4, 0x05C5}, {0x05C7, 0x05C7}, {0x0610, 0x0615}, {0x064B, 0x065E},
+        {0x0670, 0x0670}, {0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}, {0x1DC0, 0x1DCA},
+        {0x1DFE, 0x1DFF}, {0x20D0, 0x20EF}, {0xFE20, 0xFE23},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(testing::Message() << std::hex << static_cast<std::uint32_t>(r.first));
+        EXPECT_EQ(console::columns_of(r.first), 0);
+        EXPECT_EQ(console::columns_of(r.last), 0);
+        EXPECT_NE(console::columns_of(r.first - 1), 0);
+        EXPECT_NE(console::columns_of(r.last + 1), 0);
+    }
+}
+
+// The widths at the edges of the combining marks and of the C1 controls.
+TEST(Utf8, ColumnsAtTheEdgesOfTheMarksAndTheControls) {
+    const struct {
+        char32_t glyph;
+        int columns;
+    } cases[] = {
+        {0x7E, 1},   {0x7F, -1},   {0x80, -1},  {0x9F, -1},     {0xA0, 1},   {0x2FF, 1},
+        {0x300, 0},  {0x35F, 0},   {0x360, 0},  {0x36F, 0},     {0x370, -1}, {0x4E00, 2},
+        {0x9FFF, 2}, {0xA000, -1}, {0xFFFD, 1}, {0x10FFFF, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(console::columns_of(c.glyph), c.columns)
+            << std::hex << static_cast<std::uint32_t>(c.glyph);
+}
+
 TEST(Screen, NoTwoScreensStampDifferentRowsAlike) {
     Screen first;
     Screen second;

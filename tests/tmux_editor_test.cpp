@@ -102,6 +102,10 @@ TEST(EditorInTmux, KeysOfOtherTerminalsAndKeysCutByTheLine) {
         {"Ctrl-Left of older xterm setups", {}, {"1b 5b 35 44"}, "abc Xdef"},
         {"st's Delete", {"Home"}, {"1b 5b 50"}, "Xbc def"},
         {"st's Insert", {"Home"}, {"1b 5b 34 68"}, "Xbc def"},
+        {"Alt-Left as xterm sends it", {}, {"1b 5b 31 3b 33 44"}, "abc Xdef"},
+        {"Ctrl-_ after Ctrl-W", {"C-w"}, {"1f"}, "abc defX"},
+        {"Ctrl-X Ctrl-U after Ctrl-U, its halves apart", {"C-u"}, {"18", "15"}, "abc defX"},
+        {"Ctrl-X and Left, ignored whole", {}, {"18 1b 5b 44"}, "abc defX"},
     };
     constexpr std::size_t kQuestions = 5;
     for (std::size_t first = 0; first < std::size(cases); first += kQuestions) {
@@ -247,11 +251,16 @@ TEST(EditorInTmux, WideCharactersAndMarksAreEditedWhole) {
     EXPECT_EQ(tmux.cursor_column(), 41);  // two columns a wide character
     tmux.key("BSpace");
     tmux.key("Enter");
-    for (int k = 0; k < 3; ++k)
+    // Every mark on its letter, in one cell.
+    tmux.type("a\u0301\u0323");
+    ASSERT_TRUE(tmux.wait_for_row(2, "Allow pvt. messages  Y/N          ? a\u0301\u0323"));
+    EXPECT_EQ(tmux.cursor_column(), 37);
+    tmux.key("Enter");
+    for (int k = 0; k < 2; ++k)
         tmux.key("Enter");
     finish(tmux);
     EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
-              conference_block({"xZ", "東京", "", "", ""}));
+              conference_block({"xZ", "東京", "a\u0301\u0323", "", ""}));
 }
 
 TEST(EditorInTmux, AResizeOrAStopInsideAnAnswerKeepsIt) {

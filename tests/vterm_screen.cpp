@@ -85,7 +85,6 @@ ShownCell VtermScreen::cell(int column, int row) const {
         if (out.chars[0] == kWideRightHalf) break;
     }
     out.glyph = out.chars[0] == 0 ? U' ' : out.chars[0];
-    out.mark = out.chars[0] == kWideRightHalf ? 0 : out.chars[1];
     out.width = c.width;
     out.foreground = shown(c.fg, true);
     out.background = shown(c.bg, false);
@@ -126,7 +125,8 @@ std::string VtermScreen::row_text(int row) const {
         const ShownCell shown = cell(column, row);
         if (shown.glyph == kWideRightHalf) continue;
         append_utf8(out, shown.glyph);
-        if (shown.mark != 0) append_utf8(out, shown.mark);
+        for (std::size_t k = 1; k < kCharsPerCell && shown.chars[k] != 0; ++k)
+            append_utf8(out, shown.chars[k]);
         if (shown.glyph != U' ') kept = out.size();
     }
     out.resize(kept);

@@ -36,7 +36,6 @@ constexpr std::size_t kCharsPerCell = 6;
 
 struct ShownCell {
     char32_t glyph = U' ';
-    char32_t mark = 0;  // the first combining mark on the glyph
     int width = 1;
     ShownColour foreground;
     ShownColour background;
