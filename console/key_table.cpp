@@ -7,16 +7,6 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// The undo keys are listed before the decoder reads them: while Key has no member for
-// undo they name no key, and the table's test passes over them until it has.
-template <typename K>
-constexpr std::optional<K> undo_key() {
-    if constexpr (requires { K::undo; })
-        return K::undo;
-    else
-        return std::nullopt;
-}
-
 // The bytes of Alt or Ctrl with a key that does nothing, as xterm, VTE, tmux and
 // terminals that send Meta as an Esc before the key spell them.
 std::vector<std::string_view> unbound_alt_keys() {
@@ -101,7 +91,7 @@ std::vector<KeyRow> make_key_table() {
          "puts back the text last deleted by a word, to the start, to the end or by Esc"},
         {{{"Ctrl-T", Key::transpose, {"\x14"}}},
          "swaps the character before the cursor and the one under it (the last two at the end)"},
-        {{{"Ctrl-_", undo_key<Key>(), {"\x1f"}}, {"Ctrl-X Ctrl-U", undo_key<Key>(), {"\x18\x15"}}},
+        {{{"Ctrl-_", Key::undo, {"\x1f"}}, {"Ctrl-X Ctrl-U", Key::prefix, {"\x18\x15"}}},
          "undoes the last edit, one edit a press, back to the answer as the question offered it"},
         {{{"Esc", Key::clear_line, {"\x1b"}}},
          "clears the answer, once nothing has followed it for half a second"},
@@ -121,6 +111,7 @@ std::vector<KeyRow> make_key_table() {
           {"Tab", Key::ignored, {"\t"}},
           {"Shift-Tab", Key::ignored, {"\x1b[Z"}},
           {"Alt with any other key", Key::ignored, unbound_alt_keys()},
+          {"Ctrl-X with any other key", Key::prefix, {"\x18\x1b[D", "\x18x"}},
           {"Ctrl with any other key", Key::ignored, unbound_ctrl_keys()}},
          "ignored, read whole: no part of it is typed"},
     };

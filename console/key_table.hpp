@@ -3,7 +3,6 @@
 // the keys from here, and the tests hold the decoder to it.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,8 +13,10 @@ namespace console {
 
 struct TableKey {
     std::string_view name;  // "Ctrl-Y", "Alt-B", "Left"
-    // What next_key reads each of the bytes as; none while the decoder has no key for it.
-    std::optional<Key> key;
+    // What next_key reads each of the bytes as. Key::prefix: Ctrl-X, read as a key of its
+    // own; the editor takes the key after it with it, and the rest of the bytes are that
+    // one key.
+    Key key;
     // Every sequence xterm, rxvt-unicode, st, VTE, the Linux console and tmux send for it.
     std::vector<std::string_view> bytes;
 };

@@ -67,39 +67,33 @@ std::vector<std::string> table_names() {
 
 // Each sequence, all there, is its key and no more; cut short anywhere, it is read on,
 // so bytes that arrive apart still make the key. Typed text is read as it comes.
-TEST(KeyTable, EachSequenceIsReadWholeAsTheKeyItNames) {
-    for (const TableKey* key : table_keys()) {
-        if (!key->key) continue;
-        for (const std::string_view bytes : key->bytes) {
-            SCOPED_TRACE(std::string(key->name) + ": " + spelled(bytes));
-            const KeyPress whole = console::next_key(bytes, true);
-            EXPECT_EQ(whole.key, *key->key);
-            EXPECT_EQ(whole.length, bytes.size());
-            if (*key->key == Key::text) continue;
-            for (std::size_t cut = 1; cut < bytes.size(); ++cut)
-                EXPECT_EQ(console::next_key(bytes.substr(0, cut), false).length, 0u)
-                    << "cut after " << cut << " bytes";
-        }
-    }
+void expect_read_whole(std::string_view bytes, Key key) {
+    const KeyPress whole = console::next_key(bytes, true);
+    EXPECT_EQ(whole.key, key);
+    EXPECT_EQ(whole.length, bytes.size());
+    if (key == Key::text) return;
+    for (std::size_t cut = 1; cut < bytes.size(); ++cut)
+        EXPECT_EQ(console::next_key(bytes.substr(0, cut), false).length, 0u)
+            << "cut after " << cut << " bytes";
 }
 
-// A key listed before the decoder reads it names no key; once the decoder reads it, the
-// table must say as what.
-TEST(KeyTable, KeysNamedOnlyOnceTheDecoderReadsThem) {
-    std::string waiting;
+// Ctrl-X is a key of its own, which the editor takes with the key after it: the rest of
+// the bytes are that one key, read whole.
+TEST(KeyTable, EachSequenceIsReadWholeAsTheKeyItNames) {
     for (const TableKey* key : table_keys()) {
-        if (key->key) continue;
         for (const std::string_view bytes : key->bytes) {
-            const KeyPress press = console::next_key(bytes, true);
-            EXPECT_EQ(press.key, Key::ignored)
-                << key->name << " (" << spelled(bytes) << ") is read as key "
-                << static_cast<int>(press.key) << ": the table must name that key";
+            SCOPED_TRACE(std::string(key->name) + ": " + spelled(bytes));
+            if (key->key != Key::prefix) {
+                expect_read_whole(bytes, key->key);
+                continue;
+            }
+            EXPECT_EQ(console::next_key(bytes, true).key, Key::prefix);
+            EXPECT_EQ(console::next_key(bytes, true).length, 1u);
+            const std::string_view after = bytes.substr(1);
+            ASSERT_FALSE(after.empty());
+            expect_read_whole(after, console::next_key(after, true).key);
         }
-        waiting += waiting.empty() ? "" : ", ";
-        waiting += key->name;
     }
-    if (waiting.empty()) GTEST_SKIP() << "every key of the table names the key it is read as";
-    GTEST_SKIP() << "not read by the decoder yet: " << waiting;
 }
 
 TEST(KeyTable, NamesEachKeyOnceAndEveryKeyTheEditorTakes) {
