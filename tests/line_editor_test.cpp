@@ -44,11 +44,12 @@ struct AtAPrompt {
         screen.write("? ");
     }
 
-    // Every line typed, until the input or the terminal ends.
-    std::vector<std::string> lines() {
+    // Every line typed, until the input or the terminal ends; Up calls back `recall`
+    // at each.
+    std::vector<std::string> lines(const std::vector<std::string>& recall = {}) {
         std::vector<std::string> out;
         std::string line;
-        while ((end = session.read_line(line)) == TerminalSession::LineEnd::line)
+        while ((end = session.read_line(line, recall)) == TerminalSession::LineEnd::line)
             out.push_back(line);
         return out;
     }
@@ -132,11 +133,6 @@ const KeysCase kKeysCases[] = {
      "? ab"},
     {"a sequence cut across reads", {"a\x1b[", "3~b\r"}, {"ab"}, "? ab"},
     {"a sequence never finished is dropped", {"a\x1b[1;", "", "b\r"}, {"ab"}, "? ab"},
-    {"Up and Down walk the lines typed",
-     {"first\r", "second\r", "dra\x1b[A\x1b[A\x1b[A\r", "\x1b[A\x1b[A\x1b[A\x1b[B\r",
-      "dra\x1b[A\x1b[Bft\r"},
-     {"first", "second", "first", "second", "draft"},
-     ""},
     {"Ctrl-L paints again",
      {"ab\x0c"
       "c\r"},
@@ -251,6 +247,69 @@ TEST(LineEditor, KeysAsTerminalsSendThem) {
         // What is left unfinished at the end is typed no further: the last line is
         // there on the screen, not in the lines.
         EXPECT_EQ(at.lines(), c.lines);
+        EXPECT_EQ(at.shown_differently(), "");
+        if (!c.first_row.empty()) {
+            EXPECT_EQ(at.terminal.shown().row_text(0), c.first_row);
+        }
+    }
+}
+
+// Up and Down call back what the caller offers for the line, newest first, and only
+// that: a line typed before is not offered unless it is among them.
+TEST(LineEditor, UpAndDownWalkTheAnswersOffered) {
+    const struct {
+        const char* name;
+        std::vector<std::string> recall;  // offered at every line
+        std::vector<std::string> reads;
+        std::vector<std::string> lines;
+        std::string first_row;  // as the terminal shows it at the end
+    } cases[] = {
+        {"Up past the oldest stays there, Down past the newest is the line typed",
+         {"second", "first"},
+         {"dra\x1b[A\x1b[A\x1b[A\r", "\x1b[A\x1b[A\x1b[A\x1b[B\r", "dra\x1b[A\x1b[Bft\r",
+          "\x1b[Bx\r"},
+         {"first", "second", "draft", "x"},
+         ""},
+        {"Ctrl-P and Ctrl-N, and Up in application mode",
+         {"c", "b", "a"},
+         {"\x10\x10\x10\x0e\r", "\x1bOA\x1bOA\r"},
+         {"b", "b"},
+         ""},
+        {"Enter alone stores the answer recalled", {"abc"}, {"\x1b[A\r"}, {"abc"}, "? abc"},
+        {"a recalled answer is edited as a typed one",
+         {"abc def"},
+         {"\x1b[A\x01X\x1b[F\x7f\x1b"
+          "b\x0b\r"},
+         {"Xabc "},
+         "? Xabc"},
+        {"a repeat is offered once, where it stands first",
+         {"a", "b", "a", "c", "b"},
+         {"\x1b[A\x1b[A\x1b[A\r", "\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\r"},
+         {"c", "c"},
+         ""},
+        {"an empty answer is not offered", {"", "x", ""}, {"\x1b[A\r"}, {"x"}, "? x"},
+        {"a line typed is not offered with the next",
+         {},
+         {"typed\r", "\x1b[A\r"},
+         {"typed", ""},
+         ""},
+        {"a long answer recalled whole",
+         {std::string(console::kLineBound, 'r')},
+         {"\x1b[A\x01\x1b[3~\r"},
+         {std::string(console::kLineBound - 1, 'r')},
+         ""},
+        {"a recalled answer shown in UTF-8",
+         {"\xC3\xA9t\xC3\xA9"},
+         {"\x1b[A\r"},
+         {"\xC3\xA9t\xC3\xA9"},
+         "? \xC3\xA9t\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtAPrompt at;
+        for (const std::string& read : c.reads)
+            at.terminal.type(read);
+        EXPECT_EQ(at.lines(c.recall), c.lines);
         EXPECT_EQ(at.shown_differently(), "");
         if (!c.first_row.empty()) {
             EXPECT_EQ(at.terminal.shown().row_text(0), c.first_row);
