@@ -28,7 +28,9 @@ static_assert(kConferenceQuestions.size() == layout::kConferenceEntries.size());
 }  // namespace
 
 int add(Run& run) {
-    constexpr Dialogue dialogue{kConferenceQuestions.size(), kConferenceUnfinished};
+    const Dialogue dialogue{kConferenceQuestions.size(), kConferenceUnfinished,
+                            kConferenceQuestions, layout::kConferenceEntries,
+                            OldValues::of_every_block};
     run.console.clrscr();
     if (skipped_after_a_failure(run, dialogue)) return 1;
     ConfigFile file(ConfigFile::Mode::append, run.held_file);

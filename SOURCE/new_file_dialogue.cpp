@@ -83,7 +83,8 @@ Asked ask_both_screens(Run& run, ConfigFile& file) {
 }  // namespace
 
 int create(Run& run) {
-    constexpr Dialogue dialogue{kNewFileQuestions.size(), kNewFileUnfinished};
+    const Dialogue dialogue{kNewFileQuestions.size(), kNewFileUnfinished, kNewFileQuestions,
+                            layout::kNewFileEntries, OldValues::own_entry};
     if (skipped_after_a_failure(run, dialogue)) return 1;
     ConfigFile file(ConfigFile::Mode::replace, run.held_file);
     if (!begin_dialogue(run, dialogue, file)) return 1;

@@ -34,19 +34,45 @@ void skip_sent_dialogues(Run& run) {
 
 void end_dialogue(Run& run) {
     run.writing(nullptr);
+    run.recall.forget_old_values();
     undo::say_nothing_at_ending();
+}
+
+// Only where an operator can call them back: a script's run reads nothing for them.
+void recall_old_values(Run& run, const Dialogue& dialogue) {
+    if (!run.console.input_is_terminal()) return;
+    std::vector<std::vector<std::string>> values =
+        old_values_in_config_file(dialogue.entries, dialogue.old_values);
+    for (std::size_t k = 0; k < dialogue.questions.size(); ++k)
+        run.recall.set_old_values(dialogue.questions[k].answer, std::move(values[k]));
+}
+
+}  // namespace
+
+namespace {
+
+bool read_line(Run& run, std::string& line, std::span<const std::string> recall) {
+    if (run.console.gets(line, recall)) return true;
+    if (run.console.input_error() != 0) run.reports.report_input_failure(run.console.input_error());
+    return false;
 }
 
 }  // namespace
 
 bool read_line(Run& run, std::string& line) {
-    if (run.console.gets(line)) return true;
-    if (run.console.input_error() != 0) run.reports.report_input_failure(run.console.input_error());
-    return false;
+    return read_line(run, line, {});
+}
+
+bool read_answer(Run& run, std::string& field) {
+    if (!run.console.input_is_terminal()) return read_line(run, field, {});
+    if (!read_line(run, field, run.recall.offered(&field))) return false;
+    run.recall.keep(&field, field);
+    return true;
 }
 
 bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file) {
     undo::say_at_ending(dialogue.unfinished);
+    recall_old_values(run, dialogue);
     if (const std::optional<Failure> refused = file.open()) {
         end_dialogue(run);
         run.reports.report(message_of(*refused));
@@ -73,7 +99,7 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
             run.console.cprintf(q.prompt_continued);
         }
         // Into the field itself, whose room the last run of this dialogue left.
-        const bool read = read_line(run, *q.answer);
+        const bool read = read_answer(run, *q.answer);
         // The wait for the line sent the file what came before it.
         if (file.failed()) asked.written = false;
         if (!read) {
