@@ -39,8 +39,8 @@ void end_dialogue(Run& run) {
 }
 
 // Only where an operator can call them back: a script's run reads nothing for them.
-void recall_old_values(Run& run, const Dialogue& dialogue) {
-    if (!run.console.input_is_terminal()) return;
+// Kept out of line: inside begin_dialogue it would cost each dialogue of a batch.
+[[gnu::noinline]] void recall_old_values(Run& run, const Dialogue& dialogue) {
     std::vector<std::vector<std::string>> values =
         old_values_in_config_file(dialogue.entries, dialogue.old_values);
     for (std::size_t k = 0; k < dialogue.questions.size(); ++k)
@@ -51,28 +51,26 @@ void recall_old_values(Run& run, const Dialogue& dialogue) {
 
 namespace {
 
-bool read_line(Run& run, std::string& line, std::span<const std::string> recall) {
-    if (run.console.gets(line, recall)) return true;
+bool input_failed(Run& run) {
     if (run.console.input_error() != 0) run.reports.report_input_failure(run.console.input_error());
     return false;
 }
 
 }  // namespace
 
-bool read_line(Run& run, std::string& line) {
-    return read_line(run, line, {});
-}
-
-bool read_answer(Run& run, std::string& field) {
-    if (!run.console.input_is_terminal()) return read_line(run, field, {});
-    if (!read_line(run, field, run.recall.offered(&field))) return false;
+bool read_answer_recalling(Run& run, std::string& field) {
+    if (!run.console.gets(field, run.recall.offered(&field))) return input_failed(run);
     run.recall.keep(&field, field);
     return true;
 }
 
+bool read_line(Run& run, std::string& line) {
+    return run.console.gets(line) || input_failed(run);
+}
+
 bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file) {
     undo::say_at_ending(dialogue.unfinished);
-    recall_old_values(run, dialogue);
+    if (run.recall.in_use()) recall_old_values(run, dialogue);
     if (const std::optional<Failure> refused = file.open()) {
         end_dialogue(run);
         run.reports.report(message_of(*refused));
@@ -91,6 +89,7 @@ bool stop_asking(const Run& run, const Asked& asked) {
 
 void ask(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
          ConfigFile& file, Asked& asked) {
+    const bool recalling = run.recall.in_use();  // looked up once for a script's batch
     for (std::size_t k = 0; k < questions.size(); ++k) {
         const Question& q = questions[k];
         if (stop_asking(run, asked)) return;
@@ -99,7 +98,8 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
             run.console.cprintf(q.prompt_continued);
         }
         // Into the field itself, whose room the last run of this dialogue left.
-        const bool read = read_answer(run, *q.answer);
+        const bool read =
+            recalling ? read_answer_recalling(run, *q.answer) : read_line(run, *q.answer);
         // The wait for the line sent the file what came before it.
         if (file.failed()) asked.written = false;
         if (!read) {

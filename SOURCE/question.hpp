@@ -42,7 +42,10 @@ struct Dialogue {
 bool read_line(Run& run, std::string& line);
 // The same into an answer field; at a terminal Up and Down call back the field's earlier
 // answers (run.recall), and the answer is kept among them.
-bool read_answer(Run& run, std::string& field);
+bool read_answer_recalling(Run& run, std::string& field);
+inline bool read_answer(Run& run, std::string& field) {
+    return run.recall.in_use() ? read_answer_recalling(run, field) : read_line(run, field);
+}
 
 // Opens KOVA.CFG for the dialogue; an ending signal from here on says the dialogue did
 // not finish. At a terminal what KOVA.CFG holds now is offered to Up as well. False, with the

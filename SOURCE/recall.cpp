@@ -131,11 +131,13 @@ void Recall::keep(const std::string* field, const std::string& answer) {
 
 void Recall::set_old_values(const std::string* field, std::vector<std::string> values) {
     answers_[field].old = std::move(values);
+    holds_old_values_ = true;
 }
 
-void Recall::forget_old_values() {
+void Recall::forget_each_old_value() {
     for (auto& [field, answers] : answers_)
         answers.old.clear();
+    holds_old_values_ = false;
 }
 
 std::vector<std::string> Recall::offered(const std::string* field) const {

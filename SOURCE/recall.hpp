@@ -35,21 +35,32 @@ std::vector<std::vector<std::string>> old_values_in_config_file(
 
 class Recall {
   public:
+    // `in_use`: an operator types the answers and can call them back; else (a script)
+    // nothing is kept, and the batch pays nothing for it.
+    explicit Recall(bool in_use) : in_use_(in_use) {}
+    bool in_use() const { return in_use_; }
+
     // An answer given to the question of `field`; one given before moves up to newest.
     void keep(const std::string* field, const std::string& answer);
     // What KOVA.CFG holds for the question of `field`, newest first, until forgotten.
     void set_old_values(const std::string* field, std::vector<std::string> values);
-    void forget_old_values();
+    void forget_old_values() {
+        if (holds_old_values_) forget_each_old_value();
+    }
     // For the question of `field`: its answers of this run, newest first, then its old
     // values. Repeats are the line editor's to drop.
     std::vector<std::string> offered(const std::string* field) const;
 
   private:
+    void forget_each_old_value();
+
     struct Answers {
         std::vector<std::string> given;  // oldest first
         std::vector<std::string> old;    // newest first
     };
     std::unordered_map<const std::string*, Answers> answers_;
+    bool in_use_;
+    bool holds_old_values_ = false;
 };
 
 }  // namespace zuzidez

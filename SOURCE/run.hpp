@@ -26,7 +26,7 @@ class Run {
     console::Console console;
     Reports reports;
     HeldFile held_file;
-    Recall recall;
+    Recall recall;  // in use where the operator types at the terminal
     // Set when a script's dialogue failed: its later dialogues were written for the file
     // this one was to leave, so those it has sent already are not run.
     bool skipping_sent_dialogues = false;

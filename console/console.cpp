@@ -36,7 +36,9 @@ class Session {
     Screen* drawn() { return drawn_ ? &screen : nullptr; }
 
     void write_standard_output(std::string_view text);
-    bool read_line(std::string& line, std::span<const std::string> recall);
+    bool read_line(std::string& line);
+    // What Up calls back at the next line typed at the terminal, and at it alone.
+    void offer(std::span<const std::string> recall) { recall_ = recall; }
     void show();
     void show_before_waiting();
     void finish();
@@ -68,6 +70,7 @@ class Session {
     int output_error_ = 0;
     std::string standard_output_;  // written, not yet handed to stdio
     std::function<bool()> before_waiting_;
+    std::span<const std::string> recall_;
     LineReader reader_;
 };
 
@@ -188,7 +191,7 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
     }
 }
 
-bool Session::read_line(std::string& line, std::span<const std::string> recall) {
+bool Session::read_line(std::string& line) {
     // Lines read ahead are not taken either: the run ends where standard output failed.
     if (output_error_ != 0) return false;
     if (!keys_) return reader_.next_text(line);
@@ -196,7 +199,7 @@ bool Session::read_line(std::string& line, std::span<const std::string> recall) 
     flush_standard_output();
     std::fflush(stdout);
     if (output_error_ != 0) return false;
-    switch (terminal_->read_line(line, recall)) {
+    switch (terminal_->read_line(line, std::exchange(recall_, {}))) {
         case TerminalSession::LineEnd::line:
             return true;
         case TerminalSession::LineEnd::end_of_input:
@@ -261,8 +264,12 @@ void Console::puts(std::string_view text) {
 void Console::printf(std::string_view text) {
     session_->write_standard_output(text);
 }
+bool Console::gets(std::string& line) {
+    return session_->read_line(line);
+}
 bool Console::gets(std::string& line, std::span<const std::string> recall) {
-    return session_->read_line(line, recall);
+    session_->offer(recall);
+    return session_->read_line(line);
 }
 void Console::set_before_waiting(std::function<bool()> before_waiting) {
     session_->set_before_waiting(std::move(before_waiting));

@@ -65,7 +65,8 @@ class Console {
     // One line of standard input, however long, without its line end; false at the end
     // of input, with `line` left as it was. At a terminal Up and Down call back the
     // answers of `recall`, newest first, to be edited as typed ones are.
-    bool gets(std::string& line, std::span<const std::string> recall = {});
+    bool gets(std::string& line);
+    bool gets(std::string& line, std::span<const std::string> recall);
 
     // Called each time the console is about to wait for input: what must not wait with
     // it (an answer for the file, a lock others wait for) is dealt with there. At a
