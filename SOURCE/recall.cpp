@@ -101,8 +101,12 @@ std::vector<std::vector<std::string>> read_old_values(const ReadBlock& read,
 
 std::vector<std::vector<std::string>> old_values_in_config_file(
     std::span<const layout::Entry> entries, OldValues where) {
-    const int fd = ::open(kConfigFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Looked at before it is opened: opening a FIFO would let a writer waiting for its
+    // reader go on to a pipe that closes, and a tape's device rewinds when closed.
     struct stat status {};
+    if (::stat(kConfigFileName, &status) != 0 || !S_ISREG(status.st_mode))
+        return std::vector<std::vector<std::string>>(entries.size());
+    const int fd = ::open(kConfigFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         if (fd >= 0) ::close(fd);
         return std::vector<std::vector<std::string>>(entries.size());

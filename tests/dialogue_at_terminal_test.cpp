@@ -1,15 +1,20 @@
 // The add dialogue run on an emulated terminal (libvterm), watched at every wait for
 // keys: what the terminal was sent by then, and what KOVA.CFG holds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SOURCE/menu.hpp"
@@ -36,10 +41,15 @@ std::string new_file_beside() {
     return "";
 }
 
+// A FIFO or a device is not read: the reading would be a reader for its writer.
+std::string regular_file_bytes(const std::string& path) {
+    return std::filesystem::is_regular_file(path) ? read_bytes(path) : "";
+}
+
 class WatchedTerminal final : public console::TerminalPort {
   public:
     Read read(char* buffer, std::size_t size, int timeout_ms) override {
-        waits.push_back({terminal.writes(), read_bytes("KOVA.CFG"), new_file_beside()});
+        waits.push_back({terminal.writes(), regular_file_bytes("KOVA.CFG"), new_file_beside()});
         return terminal.read(buffer, size, timeout_ms);
     }
     bool write(std::string_view bytes) override { return terminal.write(bytes); }
@@ -52,23 +62,32 @@ class WatchedTerminal final : public console::TerminalPort {
     std::string file_at_the_end;
 };
 
-// The program from its menu to its end on `terminal`, in a directory of its own, where
-// KOVA.CFG holds `old_file` to begin with.
-void run_menu(WatchedTerminal& terminal, const std::optional<std::string>& old_file = {}) {
+// The program from its menu to its end on `terminal`, in a directory of its own that
+// `set_up` makes ready; `after` looks at it once the program has ended.
+void run_menu_in(WatchedTerminal& terminal, const std::function<void()>& set_up,
+                 const std::function<void()>& after = {}) {
     const std::filesystem::path was = std::filesystem::current_path();
     char pattern[] = "/tmp/zuzidez-dialogue-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::filesystem::current_path(pattern);
-    if (old_file) write_bytes("KOVA.CFG", *old_file);
+    set_up();
     console::TerminalProfile profile;
     profile.colours = console::Colours::ansi16;
     {
         zuzidez::Run run{console::Console::on_terminal(terminal, profile)};
         zuzidez::menu_loop(run);
     }
-    terminal.file_at_the_end = read_bytes("KOVA.CFG");
+    if (after) after();
+    terminal.file_at_the_end = regular_file_bytes("KOVA.CFG");
     std::filesystem::current_path(was);
     std::filesystem::remove_all(pattern);
+}
+
+// The same where KOVA.CFG holds `old_file` to begin with.
+void run_menu(WatchedTerminal& terminal, const std::optional<std::string>& old_file = {}) {
+    run_menu_in(terminal, [&] {
+        if (old_file) write_bytes("KOVA.CFG", *old_file);
+    });
 }
 
 const std::vector<std::string> kAnswers = {"1", "12", "N", "A", "1"};
@@ -308,26 +327,44 @@ TEST(DialogueAtATerminal, UpCallsBackNothingOfADamagedLine) {
 // called back from it.
 TEST(DialogueAtATerminal, AFileThatCannotBeReadGivesNothingToCallBack) {
     if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 0200";
+    const std::string old_block = conference_block({"3", "30", "Y", "B", "300"});
     WatchedTerminal t;
     t.terminal.type("2\r\x1b[A\r" + lines_of({"12", "N", "A", "1"}) + "3\r");
-    const std::filesystem::path was = std::filesystem::current_path();
-    char pattern[] = "/tmp/zuzidez-dialogue-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    std::filesystem::current_path(pattern);
-    write_bytes("KOVA.CFG", conference_block({"3", "30", "Y", "B", "300"}));
-    ::chmod("KOVA.CFG", 0200);
-    {
-        console::TerminalProfile profile;
-        profile.colours = console::Colours::ansi16;
-        zuzidez::Run run{console::Console::on_terminal(t, profile)};
-        zuzidez::menu_loop(run);
-    }
-    ::chmod("KOVA.CFG", 0600);
-    const std::string file = read_bytes("KOVA.CFG");
-    std::filesystem::current_path(was);
-    std::filesystem::remove_all(pattern);
-    EXPECT_EQ(file, conference_block({"3", "30", "Y", "B", "300"}) +
-                        conference_block({"", "12", "N", "A", "1"}));
+    run_menu_in(
+        t,
+        [&] {
+            write_bytes("KOVA.CFG", old_block);
+            ::chmod("KOVA.CFG", 0200);
+        },
+        [] { ::chmod("KOVA.CFG", 0600); });
+    EXPECT_EQ(t.file_at_the_end, old_block + conference_block({"", "12", "N", "A", "1"}));
+}
+
+// A FIFO named KOVA.CFG is not opened to call back what it holds: its writer, waiting
+// for a reader, would be let go on to a pipe that closes at once.
+TEST(DialogueAtATerminal, AFIFOIsNotOpenedToCallBackWhatItHolds) {
+    WatchedTerminal t;
+    t.terminal.type("2\r\x1b[A\r3\r");
+    pid_t writer = -1;
+    bool writer_waits = false;
+    run_menu_in(
+        t,
+        [&] {
+            ASSERT_EQ(::mkfifo("KOVA.CFG", 0600), 0);
+            writer = ::fork();
+            if (writer == 0) {
+                ::open("KOVA.CFG", O_WRONLY);  // waits for a reader
+                ::_exit(0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        },
+        [&] {
+            writer_waits = ::waitpid(writer, nullptr, WNOHANG) == 0;
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        });
+    ASSERT_GT(writer, 0);
+    EXPECT_TRUE(writer_waits);
 }
 
 }  // namespace
