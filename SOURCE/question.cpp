@@ -87,9 +87,13 @@ bool stop_asking(const Run& run, const Asked& asked) {
            (!asked.written && run.console.input_is_terminal());
 }
 
-void ask(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
-         ConfigFile& file, Asked& asked) {
-    const bool recalling = run.recall.in_use();  // looked up once for a script's batch
+namespace {
+
+// The loop made once for each way of reading, so a script's answers go by no test of
+// the recall they cannot use.
+template <bool (*read_into)(Run&, std::string&)>
+void ask_each(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
+              ConfigFile& file, Asked& asked) {
     for (std::size_t k = 0; k < questions.size(); ++k) {
         const Question& q = questions[k];
         if (stop_asking(run, asked)) return;
@@ -98,8 +102,7 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
             run.console.cprintf(q.prompt_continued);
         }
         // Into the field itself, whose room the last run of this dialogue left.
-        const bool read =
-            recalling ? read_answer_recalling(run, *q.answer) : read_line(run, *q.answer);
+        const bool read = read_into(run, *q.answer);
         // The wait for the line sent the file what came before it.
         if (file.failed()) asked.written = false;
         if (!read) {
@@ -110,6 +113,17 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
         *q.answer += '\n';
         if (!asked.written) continue;
         file.write_entry(entries[k].key, *q.answer);
+    }
+}
+
+}  // namespace
+
+void ask(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
+         ConfigFile& file, Asked& asked) {
+    if (run.recall.in_use()) {
+        ask_each<read_answer_recalling>(run, questions, entries, file, asked);
+    } else {
+        ask_each<read_line>(run, questions, entries, file, asked);
     }
 }
 
