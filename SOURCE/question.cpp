@@ -47,10 +47,6 @@ void end_dialogue(Run& run) {
         run.recall.set_old_values(dialogue.questions[k].answer, std::move(values[k]));
 }
 
-}  // namespace
-
-namespace {
-
 bool input_failed(Run& run) {
     if (run.console.input_error() != 0) run.reports.report_input_failure(run.console.input_error());
     return false;

@@ -48,9 +48,9 @@ inline bool read_answer(Run& run, std::string& field) {
 }
 
 // Opens KOVA.CFG for the dialogue; an ending signal from here on says the dialogue did
-// not finish. At a terminal what KOVA.CFG holds now is offered to Up as well. False, with the
-// refusal reported, when it could not be opened: nothing is asked then, and a script's answers for
-// it are read and dropped.
+// not finish. At a terminal what KOVA.CFG holds now is offered to Up as well. False,
+// with the refusal reported, when it could not be opened: nothing is asked then, and a
+// script's answers for it are read and dropped.
 bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file);
 
 // Asks each question in order: its prompt on the screen, one line of input into its

@@ -199,7 +199,7 @@ bool Session::read_line(std::string& line) {
     flush_standard_output();
     std::fflush(stdout);
     if (output_error_ != 0) return false;
-    switch (terminal_->read_line(line, std::exchange(recall_, {}))) {
+    switch (terminal_->read_line(line, recall_)) {
         case TerminalSession::LineEnd::line:
             return true;
         case TerminalSession::LineEnd::end_of_input:
@@ -269,7 +269,9 @@ bool Console::gets(std::string& line) {
 }
 bool Console::gets(std::string& line, std::span<const std::string> recall) {
     session_->offer(recall);
-    return session_->read_line(line);
+    const bool read = session_->read_line(line);
+    session_->offer({});  // the answers are the caller's, for this line alone
+    return read;
 }
 void Console::set_before_waiting(std::function<bool()> before_waiting) {
     session_->set_before_waiting(std::move(before_waiting));
