@@ -15,7 +15,7 @@ namespace {
 
 using console::colour::kWhite;
 
-const std::array<Question, 5> kConferenceQuestions = {{
+constexpr std::array<Question, 5> kConferenceQuestions = {{
     {"Enter your conference number      ? ", "", &conf},
     {"Enter your hub's conference number? ", "", &hubnum},
     {"Allow pvt. messages  Y/N          ? ", "", &pvt},
@@ -28,7 +28,9 @@ static_assert(kConferenceQuestions.size() == layout::kConferenceEntries.size());
 }  // namespace
 
 int add(Run& run) {
-    constexpr Dialogue dialogue{kConferenceQuestions.size(), kConferenceUnfinished};
+    static constexpr Dialogue dialogue{kConferenceQuestions.size(), kConferenceUnfinished,
+                                       kConferenceQuestions, layout::kConferenceEntries,
+                                       OldValues::of_every_block};
     run.console.clrscr();
     if (skipped_after_a_failure(run, dialogue)) return 1;
     ConfigFile file(ConfigFile::Mode::append, run.held_file);

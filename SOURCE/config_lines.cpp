@@ -36,7 +36,9 @@ const char* find_control(const char* p, const char* end) {
 // in cut them.
 class LineSplitter {
   public:
-    explicit LineSplitter(LineSink& sink) : sink_(sink) { line_.kept.reserve(kKeptBytes); }
+    LineSplitter(LineSink& sink, std::size_t kept_bytes) : sink_(sink), kept_bytes_(kept_bytes) {
+        line_.kept.reserve(kept_bytes_);
+    }
 
     void take(std::string_view block) {
         if (block.empty()) return;
@@ -101,7 +103,7 @@ class LineSplitter {
 
     void add_text(const char* from, const char* to) {
         line_.length += static_cast<std::uint64_t>(to - from);
-        const std::size_t room = kKeptBytes - line_.kept.size();
+        const std::size_t room = kept_bytes_ - line_.kept.size();
         const std::size_t kept = std::min(room, static_cast<std::size_t>(to - from));
         line_.kept.append(from, kept);
         add_rest_digits(from + kept, to);
@@ -132,6 +134,7 @@ class LineSplitter {
     }
 
     LineSink& sink_;
+    const std::size_t kept_bytes_;
     Line line_;
     std::uint64_t lines_ = 0;
     bool after_cr_ = false;
@@ -144,8 +147,8 @@ class LineSplitter {
 
 class LineReader::Reading {
   public:
-    Reading(const ReadBlock& read, LineSink& sink)
-        : read_(read), lines_(sink), block_(kBlockBytes) {}
+    Reading(const ReadBlock& read, LineSink& sink, std::size_t kept_bytes)
+        : read_(read), lines_(sink, kept_bytes), block_(kBlockBytes) {}
 
     bool next_block() {
         const long n = read_(block_.data(), block_.size());
@@ -171,8 +174,8 @@ class LineReader::Reading {
     std::optional<int> error_;
 };
 
-LineReader::LineReader(const ReadBlock& read, LineSink& sink)
-    : reading_(std::make_unique<Reading>(read, sink)) {}
+LineReader::LineReader(const ReadBlock& read, LineSink& sink, std::size_t kept_bytes)
+    : reading_(std::make_unique<Reading>(read, sink, kept_bytes)) {}
 
 LineReader::~LineReader() = default;
 

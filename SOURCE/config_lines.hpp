@@ -29,10 +29,10 @@ inline constexpr std::uint32_t kRestValueCeiling = 65536;
 
 struct Line {
     std::uint64_t number = 0;
-    std::string kept;              // the text's first kKeptBytes bytes; a byte 26 is no text
-    std::uint64_t length = 0;      // of the whole text
-    bool rest_is_digits = true;    // the bytes past `kept`
-    std::uint32_t rest_value = 0;  // their value, held at kRestValueCeiling
+    std::string kept;                      // the text's first kept bytes; a byte 26 is no text
+    std::uint64_t length = 0;              // of the whole text
+    bool rest_is_digits = true;            // the bytes past `kept`
+    std::uint32_t rest_value = 0;          // their value, held at kRestValueCeiling
     std::optional<unsigned char> control;  // the first byte below 0x20 in the text
     int marks = 0;  // bytes 26 on the line, not counting one that ends the file
     Ending ending = Ending::none;
@@ -53,10 +53,11 @@ class LineSink {
     ~LineSink() = default;
 };
 
-// Reads the bytes a block at a time and hands on their lines.
+// Reads the bytes a block at a time and hands on their lines, of each the first
+// `kept_bytes` bytes of its text.
 class LineReader {
   public:
-    LineReader(const ReadBlock& read, LineSink& sink);
+    LineReader(const ReadBlock& read, LineSink& sink, std::size_t kept_bytes = kKeptBytes);
     ~LineReader();
 
     // Reads one more block and hands on the lines it ends. False at the end of the bytes

@@ -125,7 +125,7 @@ int menu_loop(Run& run) {
         await_choice(run);
         // At the end of input the same choice would come round for ever: it ends the
         // program the way choice 3 does, as does input that cannot be read.
-        i = read_line(run, str) ? choice_of(str) : 3;
+        i = read_answer(run, str) ? choice_of(str) : 3;
         run.console.clrscr();
         dispatch(run);
         run.console.drop_rest_of_paste();

@@ -22,7 +22,7 @@ using console::colour::kWhite;
 // The first eleven are asked on the first screen, the twelve tags on the tag screen.
 constexpr std::size_t kFirstScreenLength = 11;
 
-const std::array<Question, 23> kNewFileQuestions = {{
+constexpr std::array<Question, 23> kNewFileQuestions = {{
     {"What Is The System For KOVA <e.g. WILDCAT3>? ", "", &syst},
     {"\r\nWhat the is drive & path of the work packet? ", "", &work},
     {"\r\nWhat the is drive & path of QWK packet     ? ", "", &qwkdir},
@@ -83,7 +83,9 @@ Asked ask_both_screens(Run& run, ConfigFile& file) {
 }  // namespace
 
 int create(Run& run) {
-    constexpr Dialogue dialogue{kNewFileQuestions.size(), kNewFileUnfinished};
+    static constexpr Dialogue dialogue{kNewFileQuestions.size(), kNewFileUnfinished,
+                                       kNewFileQuestions, layout::kNewFileEntries,
+                                       OldValues::own_entry};
     if (skipped_after_a_failure(run, dialogue)) return 1;
     ConfigFile file(ConfigFile::Mode::replace, run.held_file);
     if (!begin_dialogue(run, dialogue, file)) return 1;

@@ -34,19 +34,39 @@ void skip_sent_dialogues(Run& run) {
 
 void end_dialogue(Run& run) {
     run.writing(nullptr);
+    run.recall.forget_old_values();
     undo::say_nothing_at_ending();
 }
 
-}  // namespace
+// Only where an operator can call them back: a script's run reads nothing for them.
+// Kept out of line: inside begin_dialogue it would cost each dialogue of a batch.
+[[gnu::noinline]] void recall_old_values(Run& run, const Dialogue& dialogue) {
+    std::vector<std::vector<std::string>> values =
+        old_values_in_config_file(dialogue.entries, dialogue.old_values);
+    for (std::size_t k = 0; k < dialogue.questions.size(); ++k)
+        run.recall.set_old_values(dialogue.questions[k].answer, std::move(values[k]));
+}
 
-bool read_line(Run& run, std::string& line) {
-    if (run.console.gets(line)) return true;
+bool input_failed(Run& run) {
     if (run.console.input_error() != 0) run.reports.report_input_failure(run.console.input_error());
     return false;
 }
 
+}  // namespace
+
+bool read_answer_recalling(Run& run, std::string& field) {
+    if (!run.console.gets(field, run.recall.offered(&field))) return input_failed(run);
+    run.recall.keep(&field, field);
+    return true;
+}
+
+bool read_line(Run& run, std::string& line) {
+    return run.console.gets(line) || input_failed(run);
+}
+
 bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file) {
     undo::say_at_ending(dialogue.unfinished);
+    if (run.recall.in_use()) recall_old_values(run, dialogue);
     if (const std::optional<Failure> refused = file.open()) {
         end_dialogue(run);
         run.reports.report(message_of(*refused));
@@ -63,8 +83,13 @@ bool stop_asking(const Run& run, const Asked& asked) {
            (!asked.written && run.console.input_is_terminal());
 }
 
-void ask(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
-         ConfigFile& file, Asked& asked) {
+namespace {
+
+// The loop made once for each way of reading, so a script's answers go by no test of
+// the recall they cannot use.
+template <bool (*read_into)(Run&, std::string&)>
+void ask_each(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
+              ConfigFile& file, Asked& asked) {
     for (std::size_t k = 0; k < questions.size(); ++k) {
         const Question& q = questions[k];
         if (stop_asking(run, asked)) return;
@@ -73,7 +98,7 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
             run.console.cprintf(q.prompt_continued);
         }
         // Into the field itself, whose room the last run of this dialogue left.
-        const bool read = read_line(run, *q.answer);
+        const bool read = read_into(run, *q.answer);
         // The wait for the line sent the file what came before it.
         if (file.failed()) asked.written = false;
         if (!read) {
@@ -84,6 +109,17 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
         *q.answer += '\n';
         if (!asked.written) continue;
         file.write_entry(entries[k].key, *q.answer);
+    }
+}
+
+}  // namespace
+
+void ask(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
+         ConfigFile& file, Asked& asked) {
+    if (run.recall.in_use()) {
+        ask_each<read_answer_recalling>(run, questions, entries, file, asked);
+    } else {
+        ask_each<read_line>(run, questions, entries, file, asked);
     }
 }
 

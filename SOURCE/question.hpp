@@ -31,15 +31,26 @@ struct Asked {
 struct Dialogue {
     std::size_t answers;
     std::string_view unfinished;  // what is said when it does not finish
+    // Its questions and their entries, where KOVA.CFG holds what Up calls back.
+    std::span<const Question> questions;
+    std::span<const layout::Entry> entries;
+    OldValues old_values;
 };
 
 // One line of standard input; false at its end or when it cannot be read, which is
 // then reported (once).
 bool read_line(Run& run, std::string& line);
+// The same into an answer field; at a terminal Up and Down call back the field's earlier
+// answers (run.recall), and the answer is kept among them.
+bool read_answer_recalling(Run& run, std::string& field);
+inline bool read_answer(Run& run, std::string& field) {
+    return run.recall.in_use() ? read_answer_recalling(run, field) : read_line(run, field);
+}
 
 // Opens KOVA.CFG for the dialogue; an ending signal from here on says the dialogue did
-// not finish. False, with the refusal reported, when it could not be opened: nothing is
-// asked then, and a script's answers for it are read and dropped.
+// not finish. At a terminal what KOVA.CFG holds now is offered to Up as well. False,
+// with the refusal reported, when it could not be opened: nothing is asked then, and a
+// script's answers for it are read and dropped.
 bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file);
 
 // Asks each question in order: its prompt on the screen, one line of input into its

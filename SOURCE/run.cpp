@@ -10,7 +10,9 @@ constexpr int kMessageRow = 22;
 }  // namespace
 
 Run::Run(console::Console console_of_run, std::FILE* errors)
-    : console(std::move(console_of_run)), reports(console, errors) {
+    : console(std::move(console_of_run)),
+      reports(console, errors),
+      recall(console.input_is_terminal()) {
     console.set_before_waiting([this] { return before_waiting(); });
     held_file.when_waiting([this] { show_waiting_notice(); });
 }

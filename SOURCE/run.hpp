@@ -1,12 +1,13 @@
 // What one run of the program owns, made where it starts and handed to the menu and the
-// dialogues: the console it runs on, the failures it has to report, and the file a
-// script's dialogues keep between them.
+// dialogues: the console it runs on, the failures it has to report, the file a script's
+// dialogues keep between them, and the answers the operator can call back.
 #pragma once
 
 #include <cstdio>
 
 #include "config_file.hpp"
 #include "console/console.hpp"
+#include "recall.hpp"
 #include "reports.hpp"
 
 namespace zuzidez {
@@ -25,6 +26,7 @@ class Run {
     console::Console console;
     Reports reports;
     HeldFile held_file;
+    Recall recall;  // in use where the operator types at the terminal
     // Set when a script's dialogue failed: its later dialogues were written for the file
     // this one was to leave, so those it has sent already are not run.
     bool skipping_sent_dialogues = false;

@@ -133,6 +133,13 @@ void PtyProgram::type(std::string_view keys) {
     write_keys(keys);
 }
 
+void PtyProgram::type_beginning_dialogue(std::string_view keys) {
+    struct stat st {};
+    if (!written_file_.empty() && stat(written_file_.c_str(), &st) == 0)
+        read_base_ += static_cast<unsigned long long>(st.st_size);
+    type(keys);
+}
+
 void PtyProgram::write_keys(std::string_view keys) {
     typed_ += keys.size();
     while (!keys.empty()) {

@@ -27,6 +27,9 @@ class PtyProgram {
 
     // The keys, in one write.
     void type(std::string_view keys);
+    // Keys that begin a dialogue, which reads the written file as it stands to offer
+    // what it holds to Up: those bytes are read, not written by the program to itself.
+    void type_beginning_dialogue(std::string_view keys);
     void signal(int sig);
 
     // What the program sends until it waits for keys again, everything typed read and

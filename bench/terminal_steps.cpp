@@ -77,7 +77,14 @@ class SteppedRun {
         step(kFirstMenu, "start", [] {});
     }
     void keys(const Kind& kind, const std::string& label, const std::string& keys) {
-        step(kind, label, [&] { pty_.type(keys); });
+        const bool begins_dialogue = &kind == &kMenuToCreate || &kind == &kMenuToAdd;
+        step(kind, label, [&] {
+            if (begins_dialogue) {
+                pty_.type_beginning_dialogue(keys);
+            } else {
+                pty_.type(keys);
+            }
+        });
     }
     void signal(const Kind& kind, const std::string& label, int sig) {
         step(kind, label, [&] { pty_.signal(sig); });
@@ -281,8 +288,8 @@ bool settled_quietly(PtyProgram& pty, const std::string& what) {
     return false;
 }
 
-bool step(PtyProgram& pty, const std::string& keys, std::size_t* bytes = nullptr) {
-    pty.type(keys);
+// What the keys sent brought, once the program waits again.
+bool settled(PtyProgram& pty, std::size_t* bytes = nullptr) {
     const std::optional<std::string> got = pty.settle();
     if (!got) {
         broken("the program did not wait again after a key");
@@ -292,9 +299,21 @@ bool step(PtyProgram& pty, const std::string& keys, std::size_t* bytes = nullptr
     return true;
 }
 
+bool step(PtyProgram& pty, const std::string& keys, std::size_t* bytes = nullptr) {
+    pty.type(keys);
+    return settled(pty, bytes);
+}
+
+// Menu entry 2, up to its first question.
+bool begin_adding(PtyProgram& pty) {
+    if (!step(pty, "2")) return false;
+    pty.type_beginning_dialogue("\r");
+    return settled(pty);
+}
+
 std::optional<Calibration> calibrate(PtyProgram& program) {
     Calibration c;
-    if (!step(program, "2") || !step(program, "\r")) return std::nullopt;
+    if (!begin_adding(program)) return std::nullopt;
     for (std::size_t k = 0; k < kTimedAnswers.size(); ++k) {
         c.key_bytes.emplace_back();
         for (char key : kTimedAnswers[k]) {
@@ -347,7 +366,7 @@ std::optional<Round> time_one_round(const Programs& programs, int dialogues) {
     }
     std::vector<double> enter, enter_plain, keys, keys_plain;
     for (int d = 0; d < dialogues && !any_broken(); ++d) {
-        if (!step(program, "2") || !step(program, "\r")) return std::nullopt;
+        if (!begin_adding(program)) return std::nullopt;
         for (std::size_t k = 0; k < kTimedAnswers.size(); ++k) {
             for (std::size_t j = 0; j < kTimedAnswers[k].size(); ++j) {
                 const std::string typed(1, kTimedAnswers[k][j]);

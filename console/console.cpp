@@ -37,6 +37,8 @@ class Session {
 
     void write_standard_output(std::string_view text);
     bool read_line(std::string& line);
+    // What Up calls back at the next line typed at the terminal, and at it alone.
+    void offer(std::span<const std::string> recall) { recall_ = recall; }
     void show();
     void show_before_waiting();
     void finish();
@@ -68,6 +70,7 @@ class Session {
     int output_error_ = 0;
     std::string standard_output_;  // written, not yet handed to stdio
     std::function<bool()> before_waiting_;
+    std::span<const std::string> recall_;
     LineReader reader_;
 };
 
@@ -196,7 +199,7 @@ bool Session::read_line(std::string& line) {
     flush_standard_output();
     std::fflush(stdout);
     if (output_error_ != 0) return false;
-    switch (terminal_->read_line(line)) {
+    switch (terminal_->read_line(line, recall_)) {
         case TerminalSession::LineEnd::line:
             return true;
         case TerminalSession::LineEnd::end_of_input:
@@ -263,6 +266,12 @@ void Console::printf(std::string_view text) {
 }
 bool Console::gets(std::string& line) {
     return session_->read_line(line);
+}
+bool Console::gets(std::string& line, std::span<const std::string> recall) {
+    session_->offer(recall);
+    const bool read = session_->read_line(line);
+    session_->offer({});  // the answers are the caller's, for this line alone
+    return read;
 }
 void Console::set_before_waiting(std::function<bool()> before_waiting) {
     session_->set_before_waiting(std::move(before_waiting));

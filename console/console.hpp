@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -62,8 +63,10 @@ class Console {
     void puts(std::string_view text);
     void printf(std::string_view text);
     // One line of standard input, however long, without its line end; false at the end
-    // of input, with `line` left as it was.
+    // of input, with `line` left as it was. At a terminal Up and Down call back the
+    // answers of `recall`, newest first, to be edited as typed ones are.
     bool gets(std::string& line);
+    bool gets(std::string& line, std::span<const std::string> recall);
 
     // Called each time the console is about to wait for input: what must not wait with
     // it (an answer for the file, a lock others wait for) is dealt with there. At a

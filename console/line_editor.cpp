@@ -2,15 +2,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "cp437.hpp"
 #include "utf8.hpp"
 
 namespace console {
 namespace {
-
-// Enough to walk back through a long session's answers; the oldest go first.
-constexpr std::size_t kHistoryBound = 500;
 
 // A cell's column, counted from the top left; also for a cell scrolled off above the
 // screen, whose count is negative.
@@ -23,14 +21,14 @@ int column_of(int cell) {
 LineEditor::LineEditor(Screen& screen, bool utf8, bool cp437)
     : screen_(screen), utf8_(utf8), cp437_(cp437) {}
 
-void LineEditor::begin() {
+void LineEditor::begin(std::span<const std::string> recall) {
     const Position p = screen_.cursor();
     start_ = p.row * kColumns + p.column;
     under_.clear();
     drawn_ = 0;
     text_.clear();
     at_ = 0;
-    history_at_ = history_.size();
+    offer(recall);
     draft_.clear();
     overwrite_ = false;  // each answer starts by inserting, whatever the last one did
     undo_.clear();
@@ -252,20 +250,29 @@ void LineEditor::transpose() {
     at_ = u[k].end;
 }
 
-void LineEditor::history_back() {
-    if (history_at_ == 0) return;
-    if (history_at_ == history_.size()) {
+void LineEditor::offer(std::span<const std::string> recall) {
+    recall_.clear();
+    recalled_ = 0;
+    std::unordered_set<std::string_view> offered;
+    for (const std::string& answer : recall) {
+        if (!answer.empty() && offered.insert(answer).second) recall_.push_back(answer);
+    }
+}
+
+void LineEditor::recall_older() {
+    if (recalled_ == recall_.size()) return;
+    if (recalled_ == 0) {
         draft_ = text_;
         draft_undo_ = std::move(undo_);
     }
-    set_text(history_[--history_at_]);
+    set_text(recall_[recalled_++]);
 }
 
-void LineEditor::history_forward() {
-    if (history_at_ == history_.size()) return;
-    ++history_at_;
-    set_text(history_at_ == history_.size() ? draft_ : history_[history_at_]);
-    if (history_at_ == history_.size()) undo_ = std::move(draft_undo_);
+void LineEditor::recall_newer() {
+    if (recalled_ == 0) return;
+    --recalled_;
+    set_text(recalled_ == 0 ? draft_ : recall_[recalled_ - 1]);
+    if (recalled_ == 0) undo_ = std::move(draft_undo_);
 }
 
 LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
@@ -356,10 +363,10 @@ LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
             kill(0, text_.size());
             break;
         case Key::history_back:
-            history_back();
+            recall_older();
             break;
         case Key::history_forward:
-            history_forward();
+            recall_newer();
             break;
         case Key::repaint:
         case Key::paste_start:
@@ -373,10 +380,6 @@ LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
 
 std::string LineEditor::take_line() {
     std::string line = std::move(text_);
-    if (!line.empty() && (history_.empty() || history_.back() != line)) {
-        if (history_.size() == kHistoryBound) history_.erase(history_.begin());
-        history_.push_back(line);
-    }
     begin();
     return line;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,8 +22,10 @@ class LineEditor {
     // `cp437`: that 8-bit set is code page 437, the screen's own.
     LineEditor(Screen& screen, bool utf8, bool cp437);
 
-    // A new line, starting at the screen's cursor.
-    void begin();
+    // A new line, starting at the screen's cursor. Up and Down walk `recall`, the
+    // earlier answers to the same question, newest first; one offered twice is offered
+    // where it stands first, an empty one not at all.
+    void begin(std::span<const std::string> recall = {});
 
     // last_line: the line ends, and with it the input (Ctrl-Z after text).
     enum class Outcome { editing, line_ended, last_line, input_ended };
@@ -72,8 +75,9 @@ class LineEditor {
     void kill_word_left();
     void kill_word_right();
     void transpose();
-    void history_back();
-    void history_forward();
+    void offer(std::span<const std::string> recall);
+    void recall_older();
+    void recall_newer();
     void end_line();
 
     // Drawing into the model; offsets are cells from start_.
@@ -101,10 +105,10 @@ class LineEditor {
     std::vector<Cell> under_;  // what the cells the answer covers held before it
     int drawn_ = 0;            // cells the answer covers now, from start_
 
-    std::string killed_;  // what the last kill took, in this answer or an earlier one
-    std::vector<std::string> history_;
-    std::size_t history_at_ = 0;  // history_.size() while on the line being typed
-    std::string draft_;           // the line being typed, kept while the history is walked
+    std::string killed_;               // what the last kill took, in this answer or an earlier one
+    std::vector<std::string> recall_;  // newest first
+    std::size_t recalled_ = 0;         // 0 on the line being typed, else recall_[recalled_ - 1]
+    std::string draft_;                // the line being typed, kept while recall_ is walked
 
     // Back to the line as it was offered, change by change; a run of typed characters
     // is one change, as readline takes it. A recalled line starts a list of its own,

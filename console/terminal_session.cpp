@@ -98,9 +98,10 @@ TerminalPort::Read TerminalSession::read_input(char* buffer, std::size_t size) {
     }
 }
 
-TerminalSession::LineEnd TerminalSession::read_line(std::string& line) {
+TerminalSession::LineEnd TerminalSession::read_line(std::string& line,
+                                                    std::span<const std::string> recall) {
     if (ended_) return LineEnd::end_of_input;
-    editor_.begin();
+    editor_.begin(recall);
     for (;;) {
         // The screen is painted when the program is about to wait, not before: a line
         // typed ahead is shown with its prompt in one write, and a paste of many

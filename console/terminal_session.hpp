@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "line_editor.hpp"
@@ -31,8 +32,9 @@ class TerminalSession {
     bool typed_ahead() const { return !pending_.empty(); }
 
     enum class LineEnd { line, end_of_input, hung_up };
-    // One line typed at the terminal, edited and shown in the model as it is typed.
-    LineEnd read_line(std::string& line);
+    // One line typed at the terminal, edited and shown in the model as it is typed; Up
+    // and Down call back the answers of `recall`, newest first.
+    LineEnd read_line(std::string& line, std::span<const std::string> recall = {});
 
     // For input from a file or pipe: paints, waits for input, reads what there is.
     TerminalPort::Read read_input(char* buffer, std::size_t size);

@@ -1,13 +1,20 @@
 // The add dialogue run on an emulated terminal (libvterm), watched at every wait for
 // keys: what the terminal was sent by then, and what KOVA.CFG holds.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SOURCE/menu.hpp"
@@ -34,10 +41,15 @@ std::string new_file_beside() {
     return "";
 }
 
+// A FIFO or a device is not read: the reading would be a reader for its writer.
+std::string regular_file_bytes(const std::string& path) {
+    return std::filesystem::is_regular_file(path) ? read_bytes(path) : "";
+}
+
 class WatchedTerminal final : public console::TerminalPort {
   public:
     Read read(char* buffer, std::size_t size, int timeout_ms) override {
-        waits.push_back({terminal.writes(), read_bytes("KOVA.CFG"), new_file_beside()});
+        waits.push_back({terminal.writes(), regular_file_bytes("KOVA.CFG"), new_file_beside()});
         return terminal.read(buffer, size, timeout_ms);
     }
     bool write(std::string_view bytes) override { return terminal.write(bytes); }
@@ -50,21 +62,32 @@ class WatchedTerminal final : public console::TerminalPort {
     std::string file_at_the_end;
 };
 
-// The program from its menu to its end on `terminal`, in a directory of its own.
-void run_menu(WatchedTerminal& terminal) {
+// The program from its menu to its end on `terminal`, in a directory of its own that
+// `set_up` makes ready; `after` looks at it once the program has ended.
+void run_menu_in(WatchedTerminal& terminal, const std::function<void()>& set_up,
+                 const std::function<void()>& after = {}) {
     const std::filesystem::path was = std::filesystem::current_path();
     char pattern[] = "/tmp/zuzidez-dialogue-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     std::filesystem::current_path(pattern);
+    set_up();
     console::TerminalProfile profile;
     profile.colours = console::Colours::ansi16;
     {
         zuzidez::Run run{console::Console::on_terminal(terminal, profile)};
         zuzidez::menu_loop(run);
     }
-    terminal.file_at_the_end = read_bytes("KOVA.CFG");
+    if (after) after();
+    terminal.file_at_the_end = regular_file_bytes("KOVA.CFG");
     std::filesystem::current_path(was);
     std::filesystem::remove_all(pattern);
+}
+
+// The same where KOVA.CFG holds `old_file` to begin with.
+void run_menu(WatchedTerminal& terminal, const std::optional<std::string>& old_file = {}) {
+    run_menu_in(terminal, [&] {
+        if (old_file) write_bytes("KOVA.CFG", *old_file);
+    });
 }
 
 const std::vector<std::string> kAnswers = {"1", "12", "N", "A", "1"};
@@ -198,6 +221,150 @@ TEST(DialogueAtATerminal, APastePastTheLastQuestionChoosesNothingFromTheMenu) {
         const std::string& written = t.terminal.written();
         EXPECT_EQ(std::count(written.begin(), written.end(), '\a'), c.bells);
     }
+}
+
+// Up calls back the answers given to the same question earlier in the run, newest
+// first, then what KOVA.CFG held for it when the dialogue began: a new file's entry in
+// the question's place, or that entry of each block, the last block first. Each is
+// offered once, and Enter alone stores what the line shows.
+TEST(DialogueAtATerminal, UpCallsBackTheEarlierAnswersToTheSameQuestion) {
+    const std::string up = "\x1b[A";
+    const std::string down = "\x1b[B";
+    const std::vector<std::string> old_answers = numbered("old ", 23);
+    const std::string old_new_file = new_file(old_answers);
+    const std::vector<std::string> first = {"1", "12", "N", "A", "1"};
+    const std::vector<std::string> second = {"2", "20", "Y", "B", "200"};
+    const std::string blocks = old_new_file + conference_block(first) + conference_block(second);
+    std::vector<std::string> all_up(23, up + "\r");
+    std::vector<std::string> edited = old_answers;
+    all_up[0] = up + "X\r";  // edited as a typed answer
+    edited[0] += "X";
+    all_up[15] = up + "\x01" + "\x0b" + "new\r";
+    edited[15] = "new";
+    std::vector<std::string> typed_alone(23, "");
+    typed_alone[0] = "X";
+    typed_alone[15] = "new";
+    const struct {
+        const char* name;
+        std::optional<std::string> old_file;
+        std::vector<std::string> reads;  // the whole run's keys, choice 3 at the end
+        std::string file;                // KOVA.CFG at the end
+    } cases[] = {
+        {"entry 1 over an old file: each question its own entry, the tags in their places",
+         old_new_file,
+         {"1\r", lines_of(all_up), "3\r"},
+         new_file(edited)},
+        {"entry 1 over a file of blocks alone: nothing to call back",
+         conference_block(first),
+         {"1\r", lines_of(all_up), "3\r"},
+         new_file(typed_alone)},
+        {"entry 2 over an old file: the last block first, then the one before",
+         blocks,
+         {"2\r", up + "\r", up + up + "\r", up + up + up + "\r", up + down + "\r", "\x10\x10\x0e\r",
+          "3\r"},
+         blocks + conference_block({"2", "12", "N", "", "200"})},
+        {"entry 2 twice in one run: this run's answer first, repeats offered once",
+         old_new_file + conference_block(first),
+         {"2\r", lines_of({"7", "70", "Y", "C", "700"}), "2\r", up + "\r", up + up + "\r",
+          up + up + up + "\r", "8\r", up + up + "\r", "3\r"},
+         old_new_file + conference_block(first) + conference_block({"7", "70", "Y", "C", "700"}) +
+             conference_block({"7", "12", "N", "8", "1"})},
+        {"after a first dialogue in a run with no file before it",
+         std::nullopt,
+         {"2\r", lines_of(first), "2\r", lines_of(std::vector<std::string>(5, up)), "3\r"},
+         conference_block(first) + conference_block(first)},
+        {"the menu calls back menu choices, and a question none of them",
+         std::nullopt,
+         {"2\r", "5\r", up + "9\r", lines_of({"N", "A", "1"}), up + "\r", up + up + "\r", up + "\r",
+          up + "\r", up + "\r", up + "\r", "3\r"},
+         conference_block({"5", "9", "N", "A", "1"}) + conference_block({"5", "9", "N", "A", "1"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedTerminal t;
+        for (const std::string& read : c.reads)
+            t.terminal.type(read);
+        run_menu(t, c.old_file);
+        EXPECT_EQ(t.file_at_the_end, c.file);
+    }
+}
+
+// Lines a file's reader could not take for an answer give nothing to call back: a
+// control byte, more than an answer holds, a key not written as the dialogue writes it.
+TEST(DialogueAtATerminal, UpCallsBackNothingOfADamagedLine) {
+    const std::string up = "\x1b[A";
+    const std::string long_value(kLineBound + 1, 'L');
+    const std::string bound_value(kLineBound, 'B');
+    const struct {
+        const char* name;
+        std::string old_file;
+        std::string first_answer;  // the first question, after Up
+    } cases[] = {
+        {"a good line", "CONF      = 3\r\n", "3"},
+        {"a lone LF and no line end at the end", "CONF      = 3\nCONF      = 4", "4"},
+        {"a tab in the value", "CONF      = 3\r\nCONF      = 4\t5\r\n", "3"},
+        {"a DOS mark inside",
+         "CONF      = 3\r\nCONF      = 4\x1a"
+         "5\r\n",
+         "3"},
+        {"a DOS mark ending the file", "CONF      = 3\r\nCONF      = 4\r\n\x1a", "4"},
+        {"an answer's bound", "CONF      = 3\r\nCONF      = " + bound_value + "\r\n", bound_value},
+        {"past an answer's bound", "CONF      = 3\r\nCONF      = " + long_value + "\r\n", "3"},
+        {"a key spaced otherwise", "CONF      = 3\r\nCONF = 4\r\n", "3"},
+        {"binary bytes", std::string("\0\xff\x1b[2J\r\n\0", 10), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WatchedTerminal t;
+        t.terminal.type("2\r" + up + "\r" + lines_of({"12", "N", "A", "1"}) + "3\r");
+        run_menu(t, c.old_file);
+        EXPECT_EQ(t.file_at_the_end,
+                  c.old_file + conference_block({c.first_answer, "12", "N", "A", "1"}));
+    }
+}
+
+// A file the program may append to but not read still takes its block; nothing is
+// called back from it.
+TEST(DialogueAtATerminal, AFileThatCannotBeReadGivesNothingToCallBack) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 0200";
+    const std::string old_block = conference_block({"3", "30", "Y", "B", "300"});
+    WatchedTerminal t;
+    t.terminal.type("2\r\x1b[A\r" + lines_of({"12", "N", "A", "1"}) + "3\r");
+    run_menu_in(
+        t,
+        [&] {
+            write_bytes("KOVA.CFG", old_block);
+            ::chmod("KOVA.CFG", 0200);
+        },
+        [] { ::chmod("KOVA.CFG", 0600); });
+    EXPECT_EQ(t.file_at_the_end, old_block + conference_block({"", "12", "N", "A", "1"}));
+}
+
+// A FIFO named KOVA.CFG is not opened to call back what it holds: its writer, waiting
+// for a reader, would be let go on to a pipe that closes at once.
+TEST(DialogueAtATerminal, AFIFOIsNotOpenedToCallBackWhatItHolds) {
+    WatchedTerminal t;
+    t.terminal.type("2\r\x1b[A\r3\r");
+    pid_t writer = -1;
+    bool writer_waits = false;
+    run_menu_in(
+        t,
+        [&] {
+            ASSERT_EQ(::mkfifo("KOVA.CFG", 0600), 0);
+            writer = ::fork();
+            if (writer == 0) {
+                ::open("KOVA.CFG", O_WRONLY);  // waits for a reader
+                ::_exit(0);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        },
+        [&] {
+            writer_waits = ::waitpid(writer, nullptr, WNOHANG) == 0;
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        });
+    ASSERT_GT(writer, 0);
+    EXPECT_TRUE(writer_waits);
 }
 
 }  // namespace

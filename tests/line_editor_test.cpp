@@ -45,11 +45,12 @@ struct AtAPrompt {
         screen.write("? ");
     }
 
-    // Every line typed, until the input or the terminal ends.
-    std::vector<std::string> lines() {
+    // Every line typed, until the input or the terminal ends; Up calls back `recall`
+    // at each.
+    std::vector<std::string> lines(const std::vector<std::string>& recall = {}) {
         std::vector<std::string> out;
         std::string line;
-        while ((end = session.read_line(line)) == TerminalSession::LineEnd::line)
+        while ((end = session.read_line(line, recall)) == TerminalSession::LineEnd::line)
             out.push_back(line);
         return out;
     }
@@ -137,11 +138,6 @@ const KeysCase kKeysCases[] = {
      "? ab"},
     {"a sequence cut across reads", {"a\x1b[", "3~b\r"}, {"ab"}, "? ab"},
     {"a sequence never finished is dropped", {"a\x1b[1;", "", "b\r"}, {"ab"}, "? ab"},
-    {"Up and Down walk the lines typed",
-     {"first\r", "second\r", "dra\x1b[A\x1b[A\x1b[A\r", "\x1b[A\x1b[A\x1b[A\x1b[B\r",
-      "dra\x1b[A\x1b[Bft\r"},
-     {"first", "second", "first", "second", "draft"},
-     ""},
     {"Ctrl-L paints again",
      {"ab\x0c"
       "c\r"},
@@ -238,10 +234,6 @@ const KeysCase kKeysCases[] = {
     {"undo of characters typed over", {"abc\x01\x1b[2~XY\x1f\r"}, {"abc"}, ""},
     {"Esc clears, undo gives the line back", {"abc\x1b", "", "\x1f\r"}, {"abc"}, ""},
     {"undo reaches no earlier answer", {"abc\r", "\x1f\x1fX\r"}, {"abc", "X"}, ""},
-    {"a recalled line is undone back to itself, the line typed to its own start",
-     {"first\r", "dra\x1b[A\x1f\r", "dra\x1b[A\x1b[B\x1f\r"},
-     {"first", "first", ""},
-     ""},
     {"Ctrl-X Ctrl-U undoes", {"abc\x15\x18\x15X\r"}, {"abcX"}, ""},
     // Typed by hand, Ctrl-X and the key after it come as far apart as the hand makes them.
     {"Ctrl-X, a pause, Ctrl-U", {"abc\x15\x18", "", "", "\x15X\r"}, {"abcX"}, ""},
@@ -452,6 +444,74 @@ TEST(LineEditor, WordsInAnEightBitLocale) {
         AtAPrompt at(80, 25, {1, 1}, profile);
         at.terminal.type(c.keys);
         EXPECT_EQ(at.lines(), std::vector<std::string>{c.line});
+    }
+}
+
+// Up and Down call back what the caller offers for the line, newest first, and only
+// that: a line typed before is not offered unless it is among them.
+TEST(LineEditor, UpAndDownWalkTheAnswersOffered) {
+    const struct {
+        const char* name;
+        std::vector<std::string> recall;  // offered at every line
+        std::vector<std::string> reads;
+        std::vector<std::string> lines;
+        std::string first_row;  // as the terminal shows it at the end
+    } cases[] = {
+        {"Up past the oldest stays there, Down past the newest is the line typed",
+         {"second", "first"},
+         {"dra\x1b[A\x1b[A\x1b[A\r", "\x1b[A\x1b[A\x1b[A\x1b[B\r", "dra\x1b[A\x1b[Bft\r",
+          "\x1b[Bx\r"},
+         {"first", "second", "draft", "x"},
+         ""},
+        {"Ctrl-P and Ctrl-N, and Up in application mode",
+         {"c", "b", "a"},
+         {"\x10\x10\x10\x0e\r", "\x1bOA\x1bOA\r"},
+         {"b", "b"},
+         ""},
+        {"Enter alone stores the answer recalled", {"abc"}, {"\x1b[A\r"}, {"abc"}, "? abc"},
+        {"a recalled answer is edited as a typed one",
+         {"abc def"},
+         {"\x1b[A\x01X\x1b[F\x7f\x1b"
+          "b\x0b\r"},
+         {"Xabc "},
+         "? Xabc"},
+        {"a repeat is offered once, where it stands first",
+         {"a", "b", "a", "c", "b"},
+         {"\x1b[A\x1b[A\x1b[A\r", "\x1b[A\x1b[A\x1b[A\x1b[A\x1b[A\r"},
+         {"c", "c"},
+         ""},
+        {"an empty answer is not offered", {"", "x", ""}, {"\x1b[A\r"}, {"x"}, "? x"},
+        {"a recalled line is undone back to itself, the line typed to its own start",
+         {"first"},
+         {"dra\x1b[A\x1f\r", "dra\x1b[A\x1b[B\x1f\r"},
+         {"first", ""},
+         ""},
+        {"a line typed is not offered with the next",
+         {},
+         {"typed\r", "\x1b[A\r"},
+         {"typed", ""},
+         ""},
+        {"a long answer recalled whole",
+         {std::string(console::kLineBound, 'r')},
+         {"\x1b[A\x01\x1b[3~\r"},
+         {std::string(console::kLineBound - 1, 'r')},
+         ""},
+        {"a recalled answer shown in UTF-8",
+         {"\xC3\xA9t\xC3\xA9"},
+         {"\x1b[A\r"},
+         {"\xC3\xA9t\xC3\xA9"},
+         "? \xC3\xA9t\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtAPrompt at;
+        for (const std::string& read : c.reads)
+            at.terminal.type(read);
+        EXPECT_EQ(at.lines(c.recall), c.lines);
+        EXPECT_EQ(at.shown_differently(), "");
+        if (!c.first_row.empty()) {
+            EXPECT_EQ(at.terminal.shown().row_text(0), c.first_row);
+        }
     }
 }
 

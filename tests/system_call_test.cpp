@@ -255,6 +255,18 @@ TEST(SystemCalls, AScriptsBlocksAreWrittenWholeAndSyncedOnce) {
         (Files{{"KOVA.CFG", kOld + conference_block(kConference) + conference_block(other)}}));
 }
 
+// What KOVA.CFG holds is read to be called back only where an operator can call it back:
+// a script's dialogues never open it for reading.
+TEST(SystemCalls, AScriptReadsNothingOfKOVACFGToCallBack) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    const TracedRun t = traced(dir.path(), add_input(kConference) + add_input(kConference) + "3\n");
+    ASSERT_EQ(t.run.exit_status, 0) << t.errors;
+    SCOPED_TRACE(listing(t.calls));
+    EXPECT_EQ(find_call(t.calls, R"re(^openat\(.*"KOVA\.CFG", O_RDONLY)re"), -1);
+}
+
 struct Scenario {
     const char* name;
     std::string input;

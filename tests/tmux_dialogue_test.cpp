@@ -411,4 +411,72 @@ TEST(DialoguesInTmux, AFullDiskShowsBeforeTheFileChanges) {
     }
 }
 
+// Up and Down call back, at each question, the answers given to it earlier in the run,
+// then what KOVA.CFG held for it when the dialogue began (here a file put there while
+// the menu showed); the menu calls back menu choices. Each is offered once.
+TEST(DialoguesInTmux, UpCallsBackTheEarlierAnswersToTheSameQuestion) {
+    const std::string conference_prompt = "Enter your conference number      ? ";
+    const std::string hub_prompt = "Enter your hub's conference number? ";
+    const std::vector<std::string> old_answers = numbered("old ", 23);
+    const std::string old_file = new_file(old_answers) +
+                                 conference_block({"1", "12", "N", "A", "1"}) +
+                                 conference_block({"2", "20", "Y", "B", "200"});
+    TmuxSession tmux(program(), terminal_environment());
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    write_bytes(tmux.directory() + "/KOVA.CFG", old_file);
+    answer(tmux, "2");
+    ASSERT_TRUE(tmux.wait_for_row(0, trimmed(conference_prompt)));
+    tmux.key("Up");
+    ASSERT_TRUE(tmux.wait_for_row(0, conference_prompt + "2")) << tmux.screen_text();
+    EXPECT_EQ(tmux.cursor_column(), 37);
+    tmux.key("Up");
+    ASSERT_TRUE(tmux.wait_for_row(0, conference_prompt + "1")) << tmux.screen_text();
+    tmux.key("Down");
+    ASSERT_TRUE(tmux.wait_for_row(0, conference_prompt + "2")) << tmux.screen_text();
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(1, trimmed(hub_prompt)));
+    tmux.key("C-p");
+    tmux.key("C-p");
+    tmux.key("Left");
+    tmux.type("5");
+    ASSERT_TRUE(tmux.wait_for_row(1, hub_prompt + "152")) << tmux.screen_text();
+    tmux.key("Enter");
+    for (const char* keys : {"Up", "Up Up Up"}) {  // Y; past the oldest tag, A
+        tmux.key(keys);
+        tmux.key("Enter");
+    }
+    tmux.key("Up");  // 200, then Enter stores it
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    tmux.key("Up");
+    ASSERT_TRUE(tmux.wait_for_row(19, kPrompt + "2")) << tmux.screen_text();
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_row(0, trimmed(conference_prompt)));
+    // This run's 2, then the blocks' 2 (the one just written, then the old one) once,
+    // then 1.
+    tmux.key("Up Up");
+    ASSERT_TRUE(tmux.wait_for_row(0, conference_prompt + "1")) << tmux.screen_text();
+    tmux.key("Enter");
+    tmux.key("Up");
+    ASSERT_TRUE(tmux.wait_for_row(1, hub_prompt + "152")) << tmux.screen_text();
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) tmux.key("Up");
+        tmux.key("Enter");
+    }
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "1");
+    ASSERT_TRUE(tmux.wait_for_row(0, trimmed(kFirstScreenPrompts[0])));
+    for (std::size_t k = 0; k < old_answers.size(); ++k) {
+        tmux.key("Up");
+        tmux.key("Enter");
+    }
+    ASSERT_TRUE(tmux.wait_for(menu_shown));
+    answer(tmux, "3");
+    EXPECT_EQ(tmux.exit_status(), 0);
+    const std::string blocks = conference_block({"2", "152", "Y", "A", "200"}) +
+                               conference_block({"1", "152", "Y", "A", "200"});
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.BAK"), old_file + blocks);
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), new_file(old_answers));
+}
+
 }  // namespace
