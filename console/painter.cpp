@@ -22,21 +22,24 @@ std::optional<std::string> row_in_terminal_black(const CellRow& cells, int termi
     std::vector<Step> steps;
     std::uint8_t colours = kStartAttribute;
     bool default_foreground = true;  // after the reset, and black the terminal's own
-    int cursor = 0;
-    const int columns = view.visible_columns();
-    for (int column = 0; column < columns; ++column) {
-        const Cell& cell = cells[static_cast<std::size_t>(column)];
+    int cursor = 0;  // in the terminal's columns
+    for (int column = view.left; column < view.end_column(); ++column) {
+        Cell cell = cells[static_cast<std::size_t>(column)];
         if (cell.glyph == kUnknownGlyph) return std::nullopt;
+        // The half of a wide glyph whose other half is beyond the terminal's left edge
+        // shows as a blank.
+        if (cell.glyph == kWideTail && column == view.left) cell = Cell{U' ', 0, cell.attribute};
         if (cell.glyph == kWideTail || (cell.blank() && background_of(cell.attribute) == 0))
             continue;
+        const int at = column - view.left;
         // Black blanks between are written where that is shorter than a move past them.
-        if (cursor != column && column - cursor <= 3 && background_of(colours) == 0) {
-            for (; cursor < column; ++cursor)
+        if (cursor != at && at - cursor <= 3 && background_of(colours) == 0) {
+            for (; cursor < at; ++cursor)
                 steps.push_back(WriteCell{Cell{U' ', 0, colours}});
         }
-        if (cursor != column)
-            steps.push_back(shortest_move({cursor, terminal_row}, {column, terminal_row},
-                                          view.newline_returns));
+        if (cursor != at)
+            steps.push_back(
+                shortest_move({cursor, terminal_row}, {at, terminal_row}, view.newline_returns));
         const bool same_background = background_of(colours) == background_of(cell.attribute);
         if (!same_background ||
             (!cell.blank() && (default_foreground || colours != cell.attribute))) {
@@ -47,9 +50,9 @@ std::optional<std::string> row_in_terminal_black(const CellRow& cells, int termi
         }
         const bool wide =
             column + 1 < kColumns && cells[static_cast<std::size_t>(column + 1)].glyph == kWideTail;
-        const bool fits = !wide || column + 1 < columns;
+        const bool fits = !wide || column + 1 < view.end_column();
         steps.push_back(WriteCell{fits ? cell : Cell{U' ', 0, cell.attribute}});
-        cursor = column + (wide && fits ? 2 : 1);
+        cursor = at + (wide && fits ? 2 : 1);
     }
     out += EscapeEmitter(view).emit(steps);
     return out;
@@ -85,10 +88,26 @@ void Painter::leave_black_to_the_terminal() {
 void Painter::follow_cursor(const Screen& screen) {
     const int rows = view_.visible_rows();
     const int top = std::clamp(screen.cursor().row - rows + 1, 0, kRows - rows);
-    if (top != view_.top) {
+    const int left = left_column_for(screen.cursor().column);
+    if (top != view_.top || left != view_.left) {
         view_.top = top;
+        view_.left = left;
         shadow_.forget();
     }
+}
+
+// Across, the columns shown stay put while the cursor keeps a margin from both edges, and
+// jump by half the terminal's width when it comes nearer: what is typed stays in sight
+// with some text around it, and a line is not repainted at every key.
+int Painter::left_column_for(int cursor_column) const {
+    const int columns = view_.visible_columns();
+    const int last_left = kColumns - columns;
+    const int margin = std::min(kSideMargin, columns / 4);
+    const int left = std::min(view_.left, last_left);
+    const bool near_left = left > 0 && cursor_column < left + margin;
+    const bool near_right = left < last_left && cursor_column >= left + columns - margin;
+    if (!near_left && !near_right) return left;
+    return std::clamp(cursor_column - columns / 2, 0, last_left);
 }
 
 std::string Painter::update(const Screen& screen) {
@@ -109,7 +128,8 @@ std::string Painter::rows_in_terminal_black() const {
     Viewport view = view_;
     view.black_is_terminal_background = true;
     if (view.columns != farewell_view_.columns || view.rows != farewell_view_.rows ||
-        view.top != farewell_view_.top || view.newline_returns != farewell_view_.newline_returns) {
+        view.top != farewell_view_.top || view.left != farewell_view_.left ||
+        view.newline_returns != farewell_view_.newline_returns) {
         farewell_rows_ = {};
         farewell_view_ = view;
     }

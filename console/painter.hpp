@@ -23,6 +23,8 @@ namespace console {
 
 // The most a farewell takes; a longer one repaints nothing.
 inline constexpr std::size_t kLongestFarewell = 8192;
+// Columns kept between the cursor and a side of a terminal narrower than the screen.
+inline constexpr int kSideMargin = 8;
 
 class Painter {
   public:
@@ -50,6 +52,7 @@ class Painter {
 
   private:
     void follow_cursor(const Screen& screen);
+    int left_column_for(int cursor_column) const;
     // The rows shown painted again with black as the terminal's own background, or
     // nothing where a row is not known or it would not fit in a farewell.
     std::string rows_in_terminal_black() const;

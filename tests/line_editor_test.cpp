@@ -398,10 +398,11 @@ TEST(LineEditor, ASizeThatCameAndWentRepaintsAll) {
     EXPECT_EQ(at.shown_differently(), "");
 }
 
-// An answer that runs past a narrow terminal's edge: painted afresh, the row fills the
-// terminal and the cursor stands on its last column. A glyph written there would leave
-// the terminal's cursor where the next move is not what the painter counts on.
-TEST(LineEditor, PaintedAfreshOnANarrowTerminalTheCursorStaysOnItsLastColumn) {
+// An answer that runs past a narrow terminal's edge: the columns shown follow the cursor,
+// half the terminal's width to its left, and painted afresh the row fills the terminal.
+// A glyph written in its last column leaves the terminal's cursor where the next move
+// is not what the painter counts on.
+TEST(LineEditor, PaintedAfreshOnANarrowTerminalTheColumnsShownFollowTheCursor) {
     AtAPrompt at(20, 5, {1, 20});
     at.screen.clear();
     at.screen.move_cursor(1, 20);
@@ -412,7 +413,11 @@ TEST(LineEditor, PaintedAfreshOnANarrowTerminalTheCursorStaysOnItsLastColumn) {
     at.terminal.type("x");
     at.lines();
     EXPECT_EQ(at.screen.cursor().column, 21);
-    EXPECT_EQ(difference(at.terminal.shown(), at.screen, console::Colours::ansi16, 20, 5, 15), "");
+    // The prompt's end, column 17, came within 5 columns of the edge: the terminal shows
+    // from column 7 on since, and the cursor has kept its margin.
+    EXPECT_EQ(at.terminal.shown().cursor_column(), 14);
+    EXPECT_EQ(difference(at.terminal.shown(), at.screen, console::Colours::ansi16, 20, 5, 15, 7),
+              "");
 }
 
 TEST(LineEditor, KeysTypedAheadShowAfterTheirPrompt) {
