@@ -196,7 +196,9 @@ class Planning {
     int first_row() const { return view_.top; }
     int end_row() const { return view_.top + view_.visible_rows(); }
     const Cell& bottom_right() const { return wanted_.cell(end_column_ - 1, end_row() - 1); }
-    int shown_column(int column) const { return std::clamp(column, first_column_, end_column_ - 1); }
+    int shown_column(int column) const {
+        return std::clamp(column, first_column_, end_column_ - 1);
+    }
     int terminal_column(int column) const { return view_.terminal_column(column); }
 
     // Whether an erase leaves cells of this background: on a terminal that erases in its
@@ -310,8 +312,7 @@ class Planning {
         if (!pen().cursor) return absolute_move(to);
         // The cursor may stand past the last column, where a glyph there leaves it.
         return shortest_move({pen().cursor->column - first_column_, pen().cursor->row - view_.top},
-                             to,
-                             view_.newline_returns);
+                             to, view_.newline_returns);
     }
 
     void move_to(Position target) {
@@ -442,10 +443,9 @@ class Planning {
         if (next >= 0) {
             const int terminal_row = row_index_ - view_.top;
             const bool returns = view_.newline_returns;
-            by_writing +=
-                shortest_move({last + 1 - first_column_, terminal_row},
-                              {terminal_column(next), terminal_row}, returns)
-                    .size;
+            by_writing += shortest_move({last + 1 - first_column_, terminal_row},
+                                        {terminal_column(next), terminal_row}, returns)
+                              .size;
             by_erasing += shortest_move({terminal_column(column), terminal_row},
                                         {terminal_column(next), terminal_row}, returns)
                               .size;

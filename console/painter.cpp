@@ -22,7 +22,7 @@ std::optional<std::string> row_in_terminal_black(const CellRow& cells, int termi
     std::vector<Step> steps;
     std::uint8_t colours = kStartAttribute;
     bool default_foreground = true;  // after the reset, and black the terminal's own
-    int cursor = 0;  // in the terminal's columns
+    int cursor = 0;                  // in the terminal's columns
     for (int column = view.left; column < view.end_column(); ++column) {
         Cell cell = cells[static_cast<std::size_t>(column)];
         if (cell.glyph == kUnknownGlyph) return std::nullopt;
