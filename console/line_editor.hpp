@@ -4,7 +4,9 @@
 // last column and scrolling the screen below the last row.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,15 +65,22 @@ class LineEditor {
     void end_line();
 
     // Drawing into the model; offsets are cells from start_.
+    using Row = std::array<Cell, kColumns>;
     void draw();
     std::vector<int> lay_out(const std::vector<Unit>& units) const;
-    void back_to_the_top_row_if_it_fits(int cells);
+    int view_shift(int cells, int cursor, bool browsing) const;
+    void shift_view(int rows);
+    void scroll_one_row_up();
+    void scroll_one_row_down();
+    Row row_of_screen(int row) const;
+    void put_row(int row, const Row& cells);
     void restore_cells();
     const Cell& original(int offset);
-    void ensure_on_screen(int offset);
+    void extend_to(int offset);
     Position position_of(int offset) const;
     bool on_screen(int offset) const;
-    void put(int offset, const Cell& cell);  // nothing where the cell is off the screen
+    Cell* off_screen(int offset);  // the kept cell, or null where none is kept
+    void put(int offset, const Cell& cell);
 
     Screen& screen_;
     bool utf8_;
@@ -84,6 +93,10 @@ class LineEditor {
     // The first cell of the answer, in cells from the top left: below 0 once a long
     // answer has scrolled its start off the screen.
     int start_ = 0;
+    // The rows of a long answer out of sight: those scrolled off above (the nearest
+    // last) and below (the nearest first), drawn in as the model shows them again.
+    std::vector<Row> above_;
+    std::deque<Row> below_;
     std::vector<Cell> under_;  // what the cells the answer covers held before it
     int drawn_ = 0;            // cells the answer covers now, from start_
 

@@ -297,8 +297,17 @@ TEST(LineEditor, WrapsAtOnceAndScrollsAtTheLastRow) {
 }
 
 // An answer longer than the screen scrolls its start off the top; the cursor and every
-// cell drawn stay on the screen, and the terminal shows them. After each line the next
-// prompt is written where the line left the cursor, as a dialogue writes it.
+// cell drawn stay on the screen, and the terminal shows them. The cursor taken into the
+// part out of sight brings it back, the rows around it as they were; an answer that fits
+// again shows from its start. After each line the next prompt is written where the line
+// left the cursor, as a dialogue writes it.
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k)
+        out += text;
+    return out;
+}
+
 TEST(LineEditor, AnAnswerLongerThanTheScreenKeepsItsCursorOnIt) {
     const std::string x(80, 'x');
     const std::string x3000(3000, 'x');
@@ -322,17 +331,18 @@ TEST(LineEditor, AnAnswerLongerThanTheScreenKeepsItsCursorOnIt) {
          {x3000, "ok"},
          {6, 24},
          {{0, x}, {22, x.substr(0, 42)}, {23, "next? ok"}, {24, "next?"}}},
-        // Emptied, the answer fits again: it is drawn from the top row, in its column.
+        // Emptied, the answer fits again: the screen is as it was before it, its prompt
+        // on the top row.
         {"3,000 bytes, Ctrl-U, Enter",
          x3000 + "\x15\rok\r",
          {"", "ok"},
          {6, 2},
-         {{0, ""}, {1, "next? ok"}, {2, "next?"}, {24, ""}}},
+         {{0, "?"}, {1, "next? ok"}, {2, "next?"}, {24, ""}}},
         {"3,000 bytes, Home, text, Ctrl-K, Enter",
          x3000 + "\x01" + "ab\x0b\rok\r",
          {"ab", "ok"},
          {6, 2},
-         {{0, "  ab"}, {1, "next? ok"}, {2, "next?"}}},
+         {{0, "? ab"}, {1, "next? ok"}, {2, "next?"}}},
         {"3,000 bytes, 1,002 Backspaces (still too long), Enter",
          x3000 + std::string(1002, '\x7f') + "\rok\r",
          {std::string(1998, 'x'), "ok"},
@@ -343,13 +353,35 @@ TEST(LineEditor, AnAnswerLongerThanTheScreenKeepsItsCursorOnIt) {
          {std::string(1997, 'x'), "ok"},
          {6, 24},
          {{0, x}, {22, x.substr(0, 79)}, {23, "next? ok"}, {24, "next?"}}},
-        // The insertion point is above the screen: the cursor waits on its first cell.
-        {"3,000 bytes, Home", x3000 + "\x01", {}, {0, 0}, {{0, x}, {24, x.substr(0, 42)}}},
+        // The start comes back on the screen with its prompt, and what is typed there shows.
+        {"3,000 bytes, Home", x3000 + "\x01", {}, {2, 0}, {{0, "? " + x.substr(2)}, {24, x}}},
+        {"3,000 bytes, Home, text",
+         x3000 + "\x01" + "AB",
+         {},
+         {4, 0},
+         {{0, "? AB" + x.substr(4)}, {1, x}}},
+        // Past the bottom row the rows move up one at a time, the cursor on the last.
+        {"3,000 bytes, Home, 1,997 Rights",
+         x3000 + "\x01" + repeated("\x1b[C", 1997),
+         {},
+         {79, 24},
+         {{0, "? " + x.substr(2)}, {24, x}}},
+        {"3,000 bytes, Home, 1,998 Rights",
+         x3000 + "\x01" + repeated("\x1b[C", 1998),
+         {},
+         {0, 24},
+         {{0, x}, {24, x}}},
+        // Enter shows the answer's end, and the line ends below it.
+        {"3,000 bytes, Home, text, Enter",
+         x3000 + "\x01" + "X\rok\r",
+         {"X" + x3000, "ok"},
+         {6, 24},
+         {{0, x}, {22, x.substr(0, 43)}, {23, "next? ok"}, {24, "next?"}}},
         {"1,365 wide characters, Ctrl-U, Enter",
          wide + "\x15\rok\r",
          {"", "ok"},
          {6, 2},
-         {{0, ""}, {1, "next? ok"}}},
+         {{0, "?"}, {1, "next? ok"}}},
         {"1,365 wide characters, Enter", wide + "\r", {wide}, {6, 24}, {{24, "next?"}}},
     };
     for (const auto& c : cases) {

@@ -173,8 +173,9 @@ TEST(EditorInTmux, APastePastTheLastQuestionChoosesNothingFromTheMenu) {
               conference_block({"1", "12", "N", "A", "100"}));
 }
 
-// 3,000 bytes scroll the answer's start off the top; Ctrl-U empties it, so it is drawn
-// again from the top row, in its column, and Enter asks the next question below it.
+// 3,000 bytes scroll the answer's start off the top; Ctrl-U empties it, so the screen
+// shows again as it was before it, the question on the top row, and Enter asks the next
+// question below it.
 TEST(EditorInTmux, AnAnswerLongerThanTheScreenEmptiedByCtrlU) {
     TmuxSession tmux(program(), terminal_environment());
     start_adding(tmux);
@@ -183,7 +184,8 @@ TEST(EditorInTmux, AnAnswerLongerThanTheScreenEmptiedByCtrlU) {
     ASSERT_TRUE(tmux.wait_for_row(24, std::string(76, 'x'))) << tmux.screen_text();
     tmux.key("C-u");
     ASSERT_TRUE(tmux.wait_for([](const VtermScreen& s) {
-        for (int row = 0; row < 25; ++row) {
+        if (s.row_text(0) != kFirstConferencePrompt) return false;
+        for (int row = 1; row < 25; ++row) {
             if (!s.row_text(row).empty()) return false;
         }
         return true;
