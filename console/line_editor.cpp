@@ -40,6 +40,7 @@ void LineEditor::begin() {
     history_at_ = history_.size();
     draft_.clear();
     overwrite_ = false;  // each answer starts by inserting, whatever the last one did
+    show_the_mode();
 }
 
 std::vector<LineEditor::Unit> LineEditor::units() const {
@@ -264,6 +265,7 @@ LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
             break;
         case Key::toggle_overwrite:
             overwrite_ = !overwrite_;
+            show_the_mode();
             break;
         case Key::kill_to_start:
             kill(0, at_);
@@ -321,10 +323,16 @@ bool LineEditor::take_bell() {
     return rang;
 }
 
-// The line input leaves the cursor at the start of the row below the answer.
+void LineEditor::show_the_mode() {
+    screen_.set_cursor_shape(overwrite_ ? CursorShape::overwriting : CursorShape::terminal_own);
+}
+
+// The line input leaves the cursor at the start of the row below the answer, in the
+// terminal's own shape: what follows is no answer to overwrite.
 void LineEditor::end_line() {
     at_ = text_.size();
     draw();
+    screen_.set_cursor_shape(CursorShape::terminal_own);
     const int row = std::clamp(position_of(drawn_).row + 1, 0, kRows);
     if (row == kRows) shift_view(1);
     screen_.place_cursor({0, std::min(row, kRows - 1)});

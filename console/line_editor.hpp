@@ -63,6 +63,7 @@ class LineEditor {
     void history_back();
     void history_forward();
     void end_line();
+    void show_the_mode();  // overwriting or not, in the cursor's shape
 
     // Drawing into the model; offsets are cells from start_.
     using Row = std::array<Cell, kColumns>;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "escape_emitter.hpp"
+#include "escapes.hpp"
 
 namespace console {
 namespace {
@@ -70,9 +71,18 @@ void Painter::resize(int columns, int rows) {
     invalidate();
 }
 
+// The farewell of a stop gave the cursor the terminal's own shape; after a new size or
+// Ctrl-L it keeps the one set: the next update sets it either way.
 void Painter::invalidate() {
     shadow_.forget();
     plain_.forget();
+    if (shape_shown_ != CursorShape::terminal_own) shape_shown_.reset();
+}
+
+std::string_view Painter::cursor_shape_change(CursorShape wanted) const {
+    if (!view_.profile.cursor_shapes || shape_shown_ == wanted) return {};
+    return wanted == CursorShape::overwriting ? escape::kCursorOverwriting
+                                              : escape::kCursorOwnShape;
 }
 
 // Every black cell shown so far is drawn in the terminal's black, not its own background:
@@ -116,7 +126,10 @@ std::string Painter::update(const Screen& screen) {
     planner_.update(shadow_, screen, view_, plan_);
     shadow_.take(plan_.shown);
     shadow_.remember_stamps(screen, view_.top, view_.visible_rows());
-    return EscapeEmitter(view_).emit(plan_.steps, plan_.cost);
+    std::string out = EscapeEmitter(view_).emit(plan_.steps, plan_.cost);
+    out += cursor_shape_change(screen.cursor_shape());
+    if (view_.profile.cursor_shapes) shape_shown_ = screen.cursor_shape();
+    return out;
 }
 
 std::string Painter::rows_in_terminal_black() const {
@@ -151,11 +164,15 @@ std::string Painter::rows_in_terminal_black() const {
 
 std::string Painter::farewell() const {
     if (!view_.profile.escapes) return plain_.farewell();
+    const std::string_view own_shape = cursor_shape_change(CursorShape::terminal_own);
     std::string out = rows_in_terminal_black();
     const bool repainted = !out.empty();
     out += EscapeEmitter(view_).emit(planner_.farewell(shadow_, view_, !repainted).steps);
+    out += own_shape;
     if (out.size() <= kLongestFarewell) return out;
-    return EscapeEmitter(view_).emit(planner_.farewell(shadow_, view_).steps);
+    std::string shorter = EscapeEmitter(view_).emit(planner_.farewell(shadow_, view_).steps);
+    shorter += own_shape;
+    return shorter;
 }
 
 }  // namespace console

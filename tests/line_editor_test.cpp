@@ -36,8 +36,9 @@ console::TerminalProfile utf8_terminal() {
 
 // A session on an emulated terminal, its cursor after a prompt on a blue screen.
 struct AtAPrompt {
-    explicit AtAPrompt(int columns = 80, int rows = 25, console::Position prompt_at = {1, 1})
-        : terminal(columns, rows), session(screen, terminal, utf8_terminal(), true, false) {
+    explicit AtAPrompt(int columns = 80, int rows = 25, console::Position prompt_at = {1, 1},
+                       console::TerminalProfile profile = utf8_terminal())
+        : terminal(columns, rows), session(screen, terminal, profile, true, false) {
         screen.set_background(console::colour::kBlue);
         screen.clear();
         screen.move_cursor(prompt_at.column, prompt_at.row);
@@ -450,6 +451,56 @@ TEST(LineEditor, PaintedAfreshOnANarrowTerminalTheColumnsShownFollowTheCursor) {
     EXPECT_EQ(at.terminal.shown().cursor_column(), 14);
     EXPECT_EQ(difference(at.terminal.shown(), at.screen, console::Colours::ansi16, 20, 5, 15, 7),
               "");
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Overwriting shows in the cursor's shape, a steady underline, where the terminal can
+// change it; inserting in the terminal's own, which nothing is sent for until the shape
+// has once been changed. Each answer starts inserting. libvterm's own shape is a
+// blinking block.
+TEST(LineEditor, TheCursorsShapeShowsOverwriting) {
+    const std::string insert = "\x1b[2~";
+    const struct {
+        const char* name;
+        std::vector<std::string> reads;
+        bool shapes;  // the terminal takes DECSCUSR
+        std::string shape;
+        std::size_t set_to_underline;
+        std::size_t set_to_own;
+    } cases[] = {
+        {"never overwriting: nothing sent", {"abc"}, true, "blinking block", 0, 0},
+        {"overwriting", {"abc", insert}, true, "steady underline", 1, 0},
+        {"inserting again", {"abc", insert, "X", insert}, true, "blinking block", 1, 1},
+        {"st's Insert", {"abc\x1b[4h"}, true, "steady underline", 1, 0},
+        {"the next answer inserts", {"abc", insert, "\r", "x"}, true, "blinking block", 1, 1},
+        {"keys in one read: the shape as they leave it",
+         {"a" + insert + "b" + insert + "c"},
+         true,
+         "blinking block",
+         0,
+         0},
+        {"the Linux console: nothing sent", {"abc", insert}, false, "blinking block", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console::TerminalProfile profile = utf8_terminal();
+        profile.cursor_shapes = c.shapes;
+        AtAPrompt at(80, 25, {1, 1}, profile);
+        for (const std::string& read : c.reads)
+            at.terminal.type(read);
+        at.lines();
+        EXPECT_EQ(at.terminal.shown().cursor_shape(), c.shape);
+        EXPECT_EQ(count_of(at.terminal.written(), "\x1b[4 q"), c.set_to_underline);
+        EXPECT_EQ(count_of(at.terminal.written(), "\x1b[0 q"), c.set_to_own);
+        at.session.finish();
+        EXPECT_EQ(at.terminal.shown().cursor_shape(), "blinking block") << "after the end";
+    }
 }
 
 TEST(LineEditor, KeysTypedAheadShowAfterTheirPrompt) {

@@ -34,8 +34,8 @@ TerminalProfile profile(Colours colours, Charset charset = Charset::utf8) {
 }
 
 void expect_shows(const VtermScreen& vt, const Screen& screen, Colours colours, int columns = 80,
-                  int rows = 25, int top = 0) {
-    ASSERT_EQ(difference(vt, screen, colours, columns, rows, top), "");
+                  int rows = 25, int top = 0, int left = 0) {
+    ASSERT_EQ(difference(vt, screen, colours, columns, rows, top, left), "");
 }
 
 bool has_colour_sequence(const std::string& bytes) {
@@ -265,6 +265,51 @@ TEST(Painter, SmallerTerminalFollowsTheCursorRow) {
     expect_shows(vt, screen, Colours::ansi16, 60, 20, 0);
 }
 
+// Across, the columns shown keep still while the cursor stays 8 columns from the sides
+// (the screen's own sides excepted), and jump to put it half the terminal's width in.
+TEST(Painter, NarrowerTerminalFollowsTheCursorColumn) {
+    Screen screen = menu_screen();
+    Painter painter(profile(Colours::ansi16), 40, 10);
+    VtermScreen vt(40, 10);
+    const struct {
+        int column;  // the screen's, from 0
+        int left;    // the first column shown
+    } moves[] = {{0, 0},   {31, 0},  {32, 12}, {43, 12}, {44, 24}, {79, 40},
+                 {48, 40}, {47, 27}, {35, 27}, {34, 14}, {5, 0}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE("column " + std::to_string(m.column));
+        screen.place_cursor({m.column, 3});
+        vt.feed(painter.update(screen));
+        EXPECT_EQ(vt.cursor_column(), m.column - m.left);
+        expect_shows(vt, screen, Colours::ansi16, 40, 10, 0, m.left);
+    }
+}
+
+// The shape is sent where the model's differs from the terminal's: again once the
+// terminal lost what it showed (a stop, in whose farewell it got its own back), and the
+// terminal's own in the farewell.
+TEST(Painter, TheCursorsShapeIsSetAgainOnceTheTerminalLostIt) {
+    Screen screen = menu_screen();
+    Painter painter(profile(Colours::ansi16));
+    VtermScreen vt(80, 25);
+    vt.feed(painter.update(screen));
+    screen.set_cursor_shape(console::CursorShape::overwriting);
+    const std::string set = painter.update(screen);
+    EXPECT_NE(set.find("\x1b[4 q"), std::string::npos);
+    vt.feed(set);
+    EXPECT_EQ(vt.cursor_shape(), "steady underline");
+    EXPECT_EQ(painter.update(screen), "");
+    vt.feed(painter.farewell());
+    EXPECT_EQ(vt.cursor_shape(), "blinking block");
+    painter.invalidate();
+    vt.feed(painter.update(screen));
+    EXPECT_EQ(vt.cursor_shape(), "steady underline");
+    screen.set_cursor_shape(console::CursorShape::terminal_own);
+    vt.feed(painter.update(screen));
+    EXPECT_EQ(vt.cursor_shape(), "blinking block");
+    EXPECT_EQ(painter.farewell().find(" q"), std::string::npos);
+}
+
 // An 80x24 terminal, as xterm starts, or a larger one: a typed key costs a few bytes,
 // never a repaint.
 TEST(Painter, TypingOnATerminalOfAnotherSizeSendsOnlyTheKey) {
@@ -315,6 +360,25 @@ TEST(Painter, FarewellScrollsWhenTheLastRowHoldsText) {
     vt.feed(painter.farewell() + "after");
     EXPECT_EQ(vt.row_text(23), "last");
     EXPECT_EQ(vt.row_text(24), "after");
+}
+
+// DECSCUSR is sent to terminals with escape sequences, but not to the Linux console,
+// which takes none (its terminfo entries have no Ss).
+TEST(Profile, CursorShapesExceptOnTheLinuxConsole) {
+    const struct {
+        const char* term;
+        bool shapes;
+    } cases[] = {
+        {"xterm-256color", true}, {"tmux-256color", true},
+        {"screen", true},         {"rxvt-unicode-256color", true},
+        {"linux", false},         {"linux-16color", false},
+        {"dumb", false},          {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "no TERM");
+        EXPECT_EQ(console::profile_from(c.term, nullptr, nullptr, "UTF-8").cursor_shapes, c.shapes);
+    }
 }
 
 // Which terminals erase in the colour set, from the variables GNU screen and tmux set.
