@@ -98,7 +98,8 @@ void Painter::leave_black_to_the_terminal() {
 void Painter::follow_cursor(const Screen& screen) {
     const int rows = view_.visible_rows();
     const int top = std::clamp(screen.cursor().row - rows + 1, 0, kRows - rows);
-    const int left = left_column_for(screen.cursor().column);
+    const int left = left_column_for(screen.cursor());
+    cursor_row_ = screen.cursor().row;
     if (top != view_.top || left != view_.left) {
         view_.top = top;
         view_.left = left;
@@ -108,12 +109,14 @@ void Painter::follow_cursor(const Screen& screen) {
 
 // Across, the columns shown stay put while the cursor keeps a margin from both edges, and
 // jump by half the terminal's width when it comes nearer: what is typed stays in sight
-// with some text around it, and a line is not repainted at every key.
-int Painter::left_column_for(int cursor_column) const {
+// with some text around it, and a line is not repainted at every key. On another row
+// they start again from the screen's left edge, where its lines begin.
+int Painter::left_column_for(Position cursor) const {
+    const int cursor_column = cursor.column;
     const int columns = view_.visible_columns();
     const int last_left = kColumns - columns;
     const int margin = std::min(kSideMargin, columns / 4);
-    const int left = std::min(view_.left, last_left);
+    const int left = cursor.row == cursor_row_ ? std::min(view_.left, last_left) : 0;
     const bool near_left = left > 0 && cursor_column < left + margin;
     const bool near_right = left < last_left && cursor_column >= left + columns - margin;
     if (!near_left && !near_right) return left;

@@ -53,13 +53,14 @@ class Painter {
 
   private:
     void follow_cursor(const Screen& screen);
-    int left_column_for(int cursor_column) const;
+    int left_column_for(Position cursor) const;
     std::string_view cursor_shape_change(CursorShape wanted) const;
     // The rows shown painted again with black as the terminal's own background, or
     // nothing where a row is not known or it would not fit in a farewell.
     std::string rows_in_terminal_black() const;
 
     Viewport view_;
+    int cursor_row_ = -1;  // where the cursor stood at the last update
     Shadow shadow_;
     // The cursor's shape on the terminal: its own until the program sets another, and
     // not known once what the terminal shows is lost.

@@ -266,19 +266,22 @@ TEST(Painter, SmallerTerminalFollowsTheCursorRow) {
 }
 
 // Across, the columns shown keep still while the cursor stays 8 columns from the sides
-// (the screen's own sides excepted), and jump to put it half the terminal's width in.
+// (the screen's own sides excepted), and jump to put it half the terminal's width in. On
+// another row they start again from the left edge.
 TEST(Painter, NarrowerTerminalFollowsTheCursorColumn) {
     Screen screen = menu_screen();
     Painter painter(profile(Colours::ansi16), 40, 10);
     VtermScreen vt(40, 10);
     const struct {
         int column;  // the screen's, from 0
-        int left;    // the first column shown
-    } moves[] = {{0, 0},   {31, 0},  {32, 12}, {43, 12}, {44, 24}, {79, 40},
-                 {48, 40}, {47, 27}, {35, 27}, {34, 14}, {5, 0}};
+        int row;
+        int left;  // the first column shown
+    } moves[] = {{0, 3, 0},   {31, 3, 0},  {32, 3, 12}, {43, 3, 12}, {44, 3, 24}, {79, 3, 40},
+                 {48, 3, 40}, {47, 3, 27}, {35, 3, 27}, {34, 3, 14}, {5, 3, 0},   {40, 3, 20},
+                 {30, 4, 0},  {60, 4, 40}, {60, 5, 40}, {20, 6, 0}};
     for (const auto& m : moves) {
-        SCOPED_TRACE("column " + std::to_string(m.column));
-        screen.place_cursor({m.column, 3});
+        SCOPED_TRACE("column " + std::to_string(m.column) + ", row " + std::to_string(m.row));
+        screen.place_cursor({m.column, m.row});
         vt.feed(painter.update(screen));
         EXPECT_EQ(vt.cursor_column(), m.column - m.left);
         expect_shows(vt, screen, Colours::ansi16, 40, 10, 0, m.left);
