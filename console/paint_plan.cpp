@@ -385,7 +385,9 @@ class Planning {
         if (shown(column).glyph != kWideTail && column + 1 < kColumns &&
             shown(column + 1).glyph == kWideTail)
             show(column + 1, Cell{kUnknownGlyph, 0, kStartAttribute});
-        Cell drawn = cell;
+        // A wide glyph cut by the terminal's edge is the blank written for it, as the
+        // farewell paints it again.
+        Cell drawn = fits ? cell : Cell{U' ', 0, cell.attribute};
         if (pen().colours) drawn.attribute = *pen().colours;
         show(column, drawn);
         int width = 1;

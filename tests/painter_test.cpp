@@ -552,6 +552,16 @@ TEST(PainterFarewell, LeavesEveryCellWithBlackAsTheTerminalsBackground) {
         {"the menu on a wider terminal", 120, 40, menu_screen},
         {"the menu on a narrower terminal", 60, 25, menu_screen},
         {"the menu on a shorter terminal", 80, 20, menu_screen},
+        // Shown from column 40: a wide glyph's right half on the terminal's first column.
+        {"the menu on a small terminal, the cursor far right", 40, 10,
+         [] {
+             Screen s = menu_screen();
+             s.put({39, 3}, Cell{U'\u6771', 0, 0x1F});
+             s.put({40, 3}, Cell{console::kWideTail, 0, 0x1F});
+             s.put({41, 3}, Cell{U'x', 0, 0x0E});
+             s.place_cursor({70, 3});
+             return s;
+         }},
         {"blue, with black text, a wide glyph and a mark", 80, 25,
          [] {
              Screen s;
