@@ -283,8 +283,10 @@ TEST(EditorInTmux, AnAnswerAtEveryTerminalSize) {
         const int cell = 36 + static_cast<int>(offset);
         return Place{cell % 80, cell / 80};
     };
-    for (const auto& [columns, rows] :
+    for (const auto& size :
          {std::pair{80, 25}, std::pair{60, 25}, std::pair{40, 10}, std::pair{200, 60}}) {
+        const int columns = size.first;
+        const int rows = size.second;
         SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows));
         TmuxSession tmux(program(), terminal_environment(), columns, rows);
         ASSERT_TRUE(tmux.wait_for_text(kPrompt)) << tmux.screen_text();
