@@ -237,32 +237,47 @@ struct Place {
     int row;
 };
 
-// The place of the model's rows `rows` on the pane, from the columns its cursor shows:
-// empty where the pane shows them cut there, the cursor on them at `cursor` and kept
-// a margin from an edge the screen goes on past.
-std::string viewport_mismatch(TmuxSession& tmux, const std::vector<std::string>& rows, Place cursor,
-                              int columns) {
+// Where the pane does not show the model's rows `model` (from the top, blank below the
+// last given) as cut at the row and column its cursor gives: described, or empty. The
+// cursor is to be on `cursor`, kept a margin from a side the screen goes on past.
+std::string viewport_mismatch(TmuxSession& tmux, const std::vector<std::string>& model,
+                              Place cursor, int columns, int rows) {
     const int shown = std::min(columns, 80);
+    const int shown_rows = std::min(rows, 25);
     const int terminal_column = tmux.cursor_column();
     const int left = cursor.column - terminal_column;
-    if (tmux.cursor_row() != cursor.row)
-        return "cursor on row " + std::to_string(tmux.cursor_row());
+    const int top = cursor.row - tmux.cursor_row();
+    if (top < 0 || top > 25 - shown_rows) return "the rows shown from " + std::to_string(top);
     if (left < 0 || left > 80 - shown) return "the columns shown from " + std::to_string(left);
     const int margin = std::min(8, columns / 4);
     if ((left > 0 && terminal_column < margin) ||
         (left < 80 - shown && terminal_column >= shown - margin))
         return "the cursor on column " + std::to_string(terminal_column) + " of the terminal";
     const auto s = tmux.snapshot();
-    for (std::size_t row = 0; row < rows.size(); ++row) {
-        std::string want =
-            (rows[row] + std::string(80, ' '))
-                .substr(static_cast<std::size_t>(left), static_cast<std::size_t>(shown));
+    for (int row = 0; row < rows; ++row) {
+        const auto at = static_cast<std::size_t>(top + row);
+        std::string want;
+        if (row < shown_rows && at < model.size())
+            want = (model[at] + std::string(80, ' '))
+                       .substr(static_cast<std::size_t>(left), static_cast<std::size_t>(shown));
         while (!want.empty() && want.back() == ' ')
             want.pop_back();
-        const std::string got = s->row_text(static_cast<int>(row));
+        const std::string got = s->row_text(row);
         if (got != want) return "row " + std::to_string(row + 1) + ": \"" + got + "\"";
     }
     return "";
+}
+
+// Polls until the pane shows the model's rows as viewport_mismatch has it.
+::testing::AssertionResult shows_model(TmuxSession& tmux, const std::vector<std::string>& model,
+                                       Place cursor, int columns, int rows) {
+    std::string last;
+    if (tmux.wait_for([&](const VtermScreen&) {
+            last = viewport_mismatch(tmux, model, cursor, columns, rows);
+            return last.empty();
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << last << "\n" << tmux.screen_text();
 }
 
 // At every size the terminal shows what is typed where it goes: narrower than the screen
@@ -293,27 +308,22 @@ TEST(EditorInTmux, AnAnswerAtEveryTerminalSize) {
         tmux.type("2");
         tmux.key("Enter");
         auto shows = [&](const std::string& typed, std::size_t at) {
-            std::string last;
-            const bool ok = tmux.wait_for([&](const VtermScreen&) {
-                last = viewport_mismatch(tmux, rows_with(typed), place_of(at), columns);
-                return last.empty();
-            });
-            return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << last;
+            return shows_model(tmux, rows_with(typed), place_of(at), columns, rows);
         };
-        ASSERT_TRUE(shows("", 0)) << tmux.screen_text();
+        ASSERT_TRUE(shows("", 0));
         for (std::size_t typed = 10; typed <= answer.size(); typed += 10) {
             tmux.type(digits);
-            ASSERT_TRUE(shows(answer.substr(0, typed), typed)) << tmux.screen_text();
+            ASSERT_TRUE(shows(answer.substr(0, typed), typed));
         }
         tmux.key("Home");
-        ASSERT_TRUE(shows(answer, 0)) << tmux.screen_text();
+        ASSERT_TRUE(shows(answer, 0));
         tmux.type("X");
-        ASSERT_TRUE(shows("X" + answer, 1)) << tmux.screen_text();
+        ASSERT_TRUE(shows("X" + answer, 1));
         for (int k = 0; k < 30; ++k)
             tmux.key("Right");
-        ASSERT_TRUE(shows("X" + answer, 31)) << tmux.screen_text();
+        ASSERT_TRUE(shows("X" + answer, 31));
         tmux.key("End");
-        ASSERT_TRUE(shows("X" + answer, answer.size() + 1)) << tmux.screen_text();
+        ASSERT_TRUE(shows("X" + answer, answer.size() + 1));
         tmux.type("\r12\rN\rA\r1\r");
         ASSERT_TRUE(tmux.wait_for_text(kPrompt)) << tmux.screen_text();
         if (columns > 80) {
@@ -328,6 +338,44 @@ TEST(EditorInTmux, AnAnswerAtEveryTerminalSize) {
         EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
                   conference_block({"X" + answer, "12", "N", "A", "1"}));
     }
+}
+
+// On a small terminal too the cursor stays in sight over a long answer: the model's rows
+// around it, and the columns.
+TEST(EditorInTmux, ALongAnswerOnASmallTerminal) {
+    const int columns = 40;
+    const int rows = 10;
+    TmuxSession tmux(program(), terminal_environment(), columns, rows);
+    ASSERT_TRUE(tmux.wait_for_text(kPrompt)) << tmux.screen_text();
+    tmux.type("2");
+    tmux.key("Enter");
+    // The model's rows while an answer of `typed` has scrolled off the top by `scrolled`.
+    auto model = [](const std::string& typed, int scrolled) {
+        const std::string whole = kFirstConferencePrompt + " " + typed;
+        std::vector<std::string> out;
+        for (std::size_t at = static_cast<std::size_t>(scrolled) * 80; at < whole.size(); at += 80)
+            out.push_back(whole.substr(at, 80));
+        return out;
+    };
+    const std::string x(3000, 'x');
+    tmux.type(x);
+    // From column 37 the answer ends on row 38 at column 76: 13 rows scrolled.
+    ASSERT_TRUE(shows_model(tmux, model(x, 13), {76, 24}, columns, rows));
+    tmux.key("Home");
+    ASSERT_TRUE(shows_model(tmux, model(x, 0), {36, 0}, columns, rows));
+    tmux.type("AB");
+    ASSERT_TRUE(shows_model(tmux, model("AB" + x, 0), {38, 0}, columns, rows));
+    for (int k = 0; k < 50; ++k)
+        tmux.key("Right");
+    ASSERT_TRUE(shows_model(tmux, model("AB" + x, 0), {8, 1}, columns, rows));
+    tmux.key("Enter");
+    ASSERT_TRUE(tmux.wait_for_text("conference number?")) << tmux.screen_text();
+    tmux.type("12\rN\rA\r1\r");
+    ASSERT_TRUE(tmux.wait_for_text(kPrompt)) << tmux.screen_text();
+    tmux.type("3\r");
+    EXPECT_EQ(tmux.exit_status(), 0);
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"),
+              conference_block({"AB" + x, "12", "N", "A", "1"}));
 }
 
 // Answers typed ahead or pasted in one go show after their own prompts, as if they had
