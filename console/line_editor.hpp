@@ -1,7 +1,8 @@
 // The answer line at the terminal: the program's own line editor. It keeps the typed
 // text and draws it into the screen model the way the PC's line input drew it: from
 // the cursor on, in the colours of the cells it lands on, wrapping at once past the
-// last column and scrolling the screen below the last row.
+// last column and scrolling the screen below the last row. Where the cursor moves into
+// a part of a long answer scrolled out of sight, the rows come back to show it.
 #pragma once
 
 #include <array>
