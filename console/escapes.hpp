@@ -12,6 +12,8 @@
 //                       background, 49 the terminal's own background, 38;2;r;g;b and
 //                       48;2;r;g;b 24-bit colour, 5 and 25 blink on and off
 //   CSI ? 2004 h / l    bracketed paste on, off
+//   CSI n SP q          the cursor's shape (DECSCUSR): 0 the terminal's own, 4 a steady
+//                       underline
 //   BEL                 the bell, for a key the line refuses
 #pragma once
 
@@ -27,6 +29,9 @@ inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kResetColours = "\x1b[m";
 inline constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
 inline constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
+inline constexpr std::string_view kCursorOwnShape = "\x1b[0 q";
+// Most terminals' own cursor is a block: a steady underline stands apart from it.
+inline constexpr std::string_view kCursorOverwriting = "\x1b[4 q";
 inline constexpr char kBell = '\a';
 
 // CSI n final, with n left out where it is 1, as terminals take it.

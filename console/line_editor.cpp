@@ -25,6 +25,8 @@ void LineEditor::begin(std::span<const std::string> recall) {
     const Position p = screen_.cursor();
     start_ = p.row * kColumns + p.column;
     under_.clear();
+    above_.clear();
+    below_.clear();
     drawn_ = 0;
     text_.clear();
     at_ = 0;
@@ -35,6 +37,7 @@ void LineEditor::begin(std::span<const std::string> recall) {
     draft_undo_.clear();
     last_typed_ = false;
     prefixed_ = false;
+    show_the_mode();
 }
 
 std::vector<LineEditor::Unit> LineEditor::units() const {
@@ -331,6 +334,7 @@ LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
             break;
         case Key::toggle_overwrite:
             overwrite_ = !overwrite_;
+            show_the_mode();
             break;
         case Key::kill_to_start:
             kill(0, at_);
@@ -390,15 +394,18 @@ bool LineEditor::take_bell() {
     return rang;
 }
 
-// The line input leaves the cursor at the start of the row below the answer.
+void LineEditor::show_the_mode() {
+    screen_.set_cursor_shape(overwrite_ ? CursorShape::overwriting : CursorShape::terminal_own);
+}
+
+// The line input leaves the cursor at the start of the row below the answer, in the
+// terminal's own shape: what follows is no answer to overwrite.
 void LineEditor::end_line() {
     at_ = text_.size();
     draw();
+    screen_.set_cursor_shape(CursorShape::terminal_own);
     const int row = std::clamp(position_of(drawn_).row + 1, 0, kRows);
-    if (row == kRows) {
-        screen_.scroll_up();
-        start_ -= kColumns;
-    }
+    if (row == kRows) shift_view(1);
     screen_.place_cursor({0, std::min(row, kRows - 1)});
 }
 
@@ -413,37 +420,44 @@ bool LineEditor::on_screen(int offset) const {
     return cell >= 0 && cell < kCells;
 }
 
+Cell* LineEditor::off_screen(int offset) {
+    const Position p = position_of(offset);
+    if (p.row < 0) {
+        const int kept = static_cast<int>(above_.size()) + p.row;
+        if (kept < 0) return nullptr;
+        return &above_[static_cast<std::size_t>(kept)][static_cast<std::size_t>(p.column)];
+    }
+    const auto kept = static_cast<std::size_t>(p.row - kRows);
+    if (kept >= below_.size()) return nullptr;
+    return &below_[kept][static_cast<std::size_t>(p.column)];
+}
+
 void LineEditor::put(int offset, const Cell& cell) {
-    if (on_screen(offset)) screen_.put(position_of(offset), cell);
+    if (on_screen(offset)) {
+        screen_.put(position_of(offset), cell);
+    } else if (Cell* kept = off_screen(offset)) {
+        *kept = cell;
+    }
 }
 
 const Cell& LineEditor::original(int offset) {
     while (static_cast<int>(under_.size()) <= offset) {
         const int k = static_cast<int>(under_.size());
         const Position p = position_of(k);
-        under_.push_back(on_screen(k) ? screen_.cell(p.column, p.row) : Cell{});
+        const Cell* kept = on_screen(k) ? nullptr : off_screen(k);
+        under_.push_back(on_screen(k) ? screen_.cell(p.column, p.row) : kept ? *kept : Cell{});
     }
     return under_[static_cast<std::size_t>(offset)];
 }
 
-// Past the last row the screen scrolls, as the PC's did the moment a character went
-// into the last cell.
-void LineEditor::ensure_on_screen(int offset) {
-    while (start_ + offset >= kCells) {
-        screen_.scroll_up();
-        start_ -= kColumns;
+// Rows below the last the answer reached come blank in the current colours, as the PC
+// scrolled them in the moment a character went into its last cell.
+void LineEditor::extend_to(int offset) {
+    while (position_of(offset).row >= kRows + static_cast<int>(below_.size())) {
+        Row blank;
+        blank.fill(Cell{U' ', 0, screen_.attribute(), false});
+        below_.push_back(blank);
     }
-}
-
-// An answer whose start has scrolled off the top is drawn from the top row again, in its
-// column, once it fits there whole: emptied by Ctrl-U, it shows what is typed next. The
-// cells it covered are restored by now, so what they held is taken afresh.
-void LineEditor::back_to_the_top_row_if_it_fits(int cells) {
-    if (start_ >= 0) return;
-    const int column = column_of(start_);
-    if (column + cells > kCells) return;
-    start_ = column;
-    under_.clear();
 }
 
 void LineEditor::restore_cells() {
@@ -468,15 +482,75 @@ std::vector<int> LineEditor::lay_out(const std::vector<Unit>& units) const {
     return at;
 }
 
+// Rows the model moves up (down where negative) for the answer's `cells` and its cursor.
+// An answer that fits on the screen shows whole, from its start. Otherwise the screen
+// scrolls as the PC's did while the answer grows at its foot; once the cursor has been
+// taken above the top (`browsing`: rows are kept below), the rows stay put while the
+// cursor is on them, and move no further than to bring it back on the screen.
+int LineEditor::view_shift(int cells, int cursor, bool browsing) const {
+    const int start_row = position_of(0).row;
+    const int end_row = position_of(cells - 1).row;
+    const int cursor_row = position_of(cursor).row;
+    int shift = 0;
+    if (start_row < 0 && column_of(start_) + cells <= kCells) {
+        shift = start_row;
+    } else if (!browsing && end_row >= kRows) {
+        shift = end_row - (kRows - 1);
+    }
+    if (cursor_row - shift < 0) shift = cursor_row;
+    if (cursor_row - shift >= kRows) shift = cursor_row - (kRows - 1);
+    return shift;
+}
+
+LineEditor::Row LineEditor::row_of_screen(int row) const {
+    Row cells;
+    for (int column = 0; column < kColumns; ++column)
+        cells[static_cast<std::size_t>(column)] = screen_.cell(column, row);
+    return cells;
+}
+
+void LineEditor::put_row(int row, const Row& cells) {
+    for (int column = 0; column < kColumns; ++column)
+        screen_.put({column, row}, cells[static_cast<std::size_t>(column)]);
+}
+
+void LineEditor::scroll_one_row_up() {
+    above_.push_back(row_of_screen(0));
+    screen_.scroll_up();
+    if (!below_.empty()) {
+        put_row(kRows - 1, below_.front());
+        below_.pop_front();
+    }
+    start_ -= kColumns;
+}
+
+void LineEditor::scroll_one_row_down() {
+    if (above_.empty()) return;
+    below_.push_front(row_of_screen(kRows - 1));
+    for (int row = kRows - 1; row > 0; --row)
+        put_row(row, row_of_screen(row - 1));
+    put_row(0, above_.back());
+    above_.pop_back();
+    start_ += kColumns;
+}
+
+void LineEditor::shift_view(int rows) {
+    for (; rows > 0; --rows)
+        scroll_one_row_up();
+    for (; rows < 0; ++rows)
+        scroll_one_row_down();
+}
+
 void LineEditor::draw() {
     restore_cells();
     const std::vector<Unit> u = units();
     const std::vector<int> at = lay_out(u);
     const int cursor = at[unit_at_or_after(u, at_)];
-    back_to_the_top_row_if_it_fits(std::max(at.back(), cursor + 1));
+    const int cells = std::max(at.back(), cursor + 1);
+    const bool browsing = !below_.empty();
+    extend_to(cells - 1);
     for (std::size_t n = 0; n < u.size(); ++n) {
         const int k = at[n];
-        ensure_on_screen(k + u[n].width - 1);
         Cell cell = u[n].cell;
         cell.attribute = original(k).attribute;
         put(k, cell);
@@ -486,10 +560,8 @@ void LineEditor::draw() {
         }
     }
     drawn_ = at.back();
-    ensure_on_screen(cursor);
-    // Where the insertion point has scrolled off above, the cursor waits on the first
-    // cell, where the answer shows from.
-    screen_.place_cursor(on_screen(cursor) ? position_of(cursor) : Position{0, 0});
+    shift_view(view_shift(cells, cursor, browsing));
+    screen_.place_cursor(position_of(cursor));
 }
 
 }  // namespace console

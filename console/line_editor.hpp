@@ -1,10 +1,13 @@
 // The answer line at the terminal: the program's own line editor. It keeps the typed
 // text and draws it into the screen model the way the PC's line input drew it: from
 // the cursor on, in the colours of the cells it lands on, wrapping at once past the
-// last column and scrolling the screen below the last row.
+// last column and scrolling the screen below the last row. Where the cursor moves into
+// a part of a long answer scrolled out of sight, the rows come back to show it.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,17 +82,25 @@ class LineEditor {
     void recall_older();
     void recall_newer();
     void end_line();
+    void show_the_mode();  // overwriting or not, in the cursor's shape
 
     // Drawing into the model; offsets are cells from start_.
+    using Row = std::array<Cell, kColumns>;
     void draw();
     std::vector<int> lay_out(const std::vector<Unit>& units) const;
-    void back_to_the_top_row_if_it_fits(int cells);
+    int view_shift(int cells, int cursor, bool browsing) const;
+    void shift_view(int rows);
+    void scroll_one_row_up();
+    void scroll_one_row_down();
+    Row row_of_screen(int row) const;
+    void put_row(int row, const Row& cells);
     void restore_cells();
     const Cell& original(int offset);
-    void ensure_on_screen(int offset);
+    void extend_to(int offset);
     Position position_of(int offset) const;
     bool on_screen(int offset) const;
-    void put(int offset, const Cell& cell);  // nothing where the cell is off the screen
+    Cell* off_screen(int offset);  // the kept cell, or null where none is kept
+    void put(int offset, const Cell& cell);
 
     Screen& screen_;
     bool utf8_;
@@ -102,6 +113,10 @@ class LineEditor {
     // The first cell of the answer, in cells from the top left: below 0 once a long
     // answer has scrolled its start off the screen.
     int start_ = 0;
+    // The rows of a long answer out of sight: those scrolled off above (the nearest
+    // last) and below (the nearest first), drawn in as the model shows them again.
+    std::vector<Row> above_;
+    std::deque<Row> below_;
     std::vector<Cell> under_;  // what the cells the answer covers held before it
     int drawn_ = 0;            // cells the answer covers now, from start_
 

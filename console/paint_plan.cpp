@@ -89,7 +89,8 @@ class Planning {
         : shown_(shown),
           wanted_(wanted),
           view_(view),
-          columns_(view.visible_columns()),
+          first_column_(view.left),
+          end_column_(view.end_column()),
           emitter_(view),
           plan_(plan) {
         plan_.steps.clear();
@@ -149,9 +150,9 @@ class Planning {
             paint_row(row);
     }
 
-    // Where the terminal is narrower than the screen, on its last column.
+    // Where the cursor stands beyond the columns shown, on the nearest one.
     void place_cursor() {
-        const Position at{std::min(wanted_.cursor().column, columns_ - 1), wanted_.cursor().row};
+        const Position at{shown_column(wanted_.cursor().column), wanted_.cursor().row};
         if (!fill_gap(at)) move_to(at);
     }
 
@@ -192,7 +193,11 @@ class Planning {
     const Pen& pen() const { return plan_.shown.pen; }
     int first_row() const { return view_.top; }
     int end_row() const { return view_.top + view_.visible_rows(); }
-    const Cell& bottom_right() const { return wanted_.cell(columns_ - 1, end_row() - 1); }
+    const Cell& bottom_right() const { return wanted_.cell(end_column_ - 1, end_row() - 1); }
+    int shown_column(int column) const {
+        return std::clamp(column, first_column_, end_column_ - 1);
+    }
+    int terminal_column(int column) const { return view_.terminal_column(column); }
 
     // Whether an erase leaves cells of this background: on a terminal that erases in its
     // own background, only where that is the one wanted.
@@ -233,7 +238,15 @@ class Planning {
     // While a row is painted: its cells as the plan leaves them so far.
     const Cell& shown(int column) const { return row_->cells[static_cast<std::size_t>(column)]; }
     void show(int column, const Cell& cell) { row_->show(column, cell); }
-    const Cell& wanted(int column) const { return wanted_.cell(column, row_index_); }
+    const Cell& wanted(int column) const {
+        return column == first_column_ ? first_wanted_ : wanted_.cell(column, row_index_);
+    }
+    // The right half of a wide glyph in the first column shown has its left half beyond
+    // the terminal's edge: a blank stands there.
+    Cell first_cell_shown(int row) const {
+        const Cell& cell = wanted_.cell(first_column_, row);
+        return cell.glyph == kWideTail ? Cell{U' ', 0, cell.attribute} : cell;
+    }
 
     bool looks_same(const Cell& wanted, const Cell& shown) const {
         if (wanted.glyph != shown.glyph || wanted.marks != shown.marks) return false;
@@ -293,16 +306,17 @@ class Planning {
 
     // In the terminal's rows, the column kept on it.
     CursorMove move_sequence(Position target) const {
-        const Position to{std::min(target.column, columns_ - 1), target.row - view_.top};
+        const Position to{terminal_column(target.column), target.row - view_.top};
         if (!pen().cursor) return absolute_move(to);
-        return shortest_move({pen().cursor->column, pen().cursor->row - view_.top}, to,
-                             view_.newline_returns);
+        // The cursor may stand past the last column, where a glyph there leaves it.
+        return shortest_move({pen().cursor->column - first_column_, pen().cursor->row - view_.top},
+                             to, view_.newline_returns);
     }
 
     void move_to(Position target) {
         const CursorMove move = move_sequence(target);
         if (move.size > 0) add(move, move.size);
-        pen().cursor = Position{std::min(target.column, columns_ - 1), target.row};
+        pen().cursor = Position{shown_column(target.column), target.row};
     }
 
     // Writing the few unchanged cells before the next change costs less than moving over
@@ -314,7 +328,7 @@ class Planning {
         if (target.column <= from || target.column - from > kLongestGap) return false;
         // A glyph in the last column leaves the cursor there, its next move not where the
         // terminal would take it.
-        if (target.column > columns_ - 1) return false;
+        if (target.column > end_column_ - 1) return false;
         std::array<WriteCell, kLongestGap> cells;
         std::array<std::size_t, kLongestGap> sizes{};
         std::size_t total = 0;
@@ -349,7 +363,7 @@ class Planning {
         const Cell& cell = wanted(column);
         if (cell.glyph < 0x20 || cell.glyph >= 0x7F || !cell.marks.empty() || !pen().colours ||
             *pen().colours != cell.attribute || pen().foreground_default ||
-            column + 1 >= kColumns || column + 1 >= view_.columns ||
+            column + 1 >= kColumns || column + 1 >= end_column_ ||
             wanted(column + 1).glyph == kWideTail || shown(column + 1).glyph == kWideTail)
             return false;
         add(WriteCell{cell}, 1);
@@ -363,13 +377,15 @@ class Planning {
         const Cell& cell = wanted(column);
         const bool wide = column + 1 < kColumns && wanted(column + 1).glyph == kWideTail;
         set_colours(cell.attribute, cell.blank());
-        const bool fits = !wide || column + 1 < columns_;
+        const bool fits = !wide || column + 1 < end_column_;
         add(WriteCell{fits ? cell : Cell{U' ', 0, cell.attribute}});
         // Writing over either half of a wide character erases all of it.
         if (shown(column).glyph != kWideTail && column + 1 < kColumns &&
             shown(column + 1).glyph == kWideTail)
             show(column + 1, Cell{kUnknownGlyph, 0, kStartAttribute});
-        Cell drawn = cell;
+        // A wide glyph cut by the terminal's edge is the blank written for it, as the
+        // farewell paints it again.
+        Cell drawn = fits ? cell : Cell{U' ', 0, cell.attribute};
         if (pen().colours) drawn.attribute = *pen().colours;
         show(column, drawn);
         int width = 1;
@@ -377,7 +393,7 @@ class Planning {
             show(column + 1, Cell{kWideTail, 0, drawn.attribute});
             width = 2;
         }
-        if (column + width < view_.columns) {
+        if (column + width - first_column_ < view_.columns) {
             pen().cursor = Position{column + width, row_index_};
         } else {
             pen().cursor.reset();  // a terminal holds the cursor on the last column until
@@ -394,7 +410,7 @@ class Planning {
 
     // The first cell of the row from `column` on that does not show as wanted, or -1.
     int next_to_paint(int column) const {
-        for (; column < columns_; ++column) {
+        for (; column < end_column_; ++column) {
             if (wanted(column).glyph != kWideTail && !shown_as_wanted(column)) return column;
         }
         return -1;
@@ -404,7 +420,7 @@ class Planning {
     // the row, or so many cells) where that, with the move past them, costs less than
     // writing them. Returns the column to go on from, or -1 when writing them is cheaper.
     int erase_run(int column) {
-        const int end = columns_;
+        const int end = end_column_;
         const int background = background_of(wanted(column).attribute);
         if (!erase_draws(background)) return -1;
         int run = column;
@@ -427,9 +443,12 @@ class Planning {
         if (next >= 0) {
             const int terminal_row = row_index_ - view_.top;
             const bool returns = view_.newline_returns;
-            by_writing +=
-                shortest_move({last + 1, terminal_row}, {next, terminal_row}, returns).size;
-            by_erasing += shortest_move({column, terminal_row}, {next, terminal_row}, returns).size;
+            by_writing += shortest_move({last + 1 - first_column_, terminal_row},
+                                        {terminal_column(next), terminal_row}, returns)
+                              .size;
+            by_erasing += shortest_move({terminal_column(column), terminal_row},
+                                        {terminal_column(next), terminal_row}, returns)
+                              .size;
         }
         if (by_erasing >= by_writing) return -1;
         if (!fill_gap({column, row_index_})) move_to({column, row_index_});
@@ -462,14 +481,15 @@ class Planning {
     // plan: nothing of it is copied.
     bool shows_as_wanted_untouched(int row) const {
         return !plan_.shown.fill && !find_row(row) &&
-               next_to_look_at(shown_.row(row), 0) >= columns_;
+               next_to_look_at(shown_.row(row), first_column_) >= end_column_;
     }
 
     void paint_row(int row) {
         row_index_ = row;
+        first_wanted_ = first_cell_shown(row);
         if (shows_as_wanted_untouched(row)) return;
         row_ = &row_cells(row);
-        for (int column = next_to_look_at(row_->cells, 0); column < columns_;
+        for (int column = next_to_look_at(row_->cells, first_column_); column < end_column_;
              column = next_to_look_at(row_->cells, column + 1)) {
             const Cell& cell = wanted(column);
             if (cell.glyph == kWideTail || shown_as_wanted(column)) continue;
@@ -489,11 +509,14 @@ class Planning {
     const Shadow& shown_;
     const Screen& wanted_;
     const Viewport& view_;
-    const int columns_;  // of the screen, as many as the terminal shows
+    // The screen's columns the terminal shows: as many as it has, from the viewport's left.
+    const int first_column_;
+    const int end_column_;
     EscapeEmitter emitter_;
     Plan& plan_;
     PaintedRow* row_ = nullptr;  // the row being painted
     int row_index_ = 0;
+    Cell first_wanted_;  // the row's first cell shown, as the terminal can show it
 };
 
 }  // namespace
@@ -531,16 +554,15 @@ CursorMove shortest_move(Position from, Position to, bool newline_returns) {
 // At least what painting the screen afresh after an erase costs: the erase, and a byte
 // for every cell the erase does not draw.
 std::size_t PaintPlanner::least_after_erase(const Screen& wanted, const Viewport& view) const {
-    const int columns = view.visible_columns();
     const int bottom = view.top + view.visible_rows() - 1;
-    const int background = background_of(wanted.cell(columns - 1, bottom).attribute);
+    const int background = background_of(wanted.cell(view.end_column() - 1, bottom).attribute);
     std::size_t least = escape::kEraseDisplay.size();
     for (int row = view.top; row <= bottom; ++row) {
         Ink& ink = ink_[static_cast<std::size_t>(row)];
         if (ink.stamp != wanted.row_stamp(row) || ink.background != background ||
-            ink.columns != columns) {
-            ink = Ink{wanted.row_stamp(row), background, columns, 0};
-            for (int column = 0; column < columns; ++column) {
+            ink.left != view.left || ink.end != view.end_column()) {
+            ink = Ink{wanted.row_stamp(row), background, view.left, view.end_column(), 0};
+            for (int column = view.left; column < view.end_column(); ++column) {
                 const Cell& c = wanted.cell(column, row);
                 if (c.glyph != kWideTail &&
                     (!c.blank() || background_of(c.attribute) != background))

@@ -42,7 +42,8 @@ class PaintPlanner {
     struct Ink {
         std::uint64_t stamp = 0;
         int background = -1;
-        int columns = 0;
+        int left = 0;  // the columns counted
+        int end = 0;
         int cells = 0;
     };
     // Cells of each screen row that an erase in some background would not draw, kept by

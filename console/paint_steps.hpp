@@ -18,7 +18,8 @@ struct Viewport {
     TerminalProfile profile;
     int columns = kColumns;  // the terminal's own size
     int rows = kRows;
-    int top = 0;  // the first screen row shown on a terminal of fewer rows
+    int top = 0;   // the first screen row shown on a terminal of fewer rows
+    int left = 0;  // the first screen column shown on a terminal of fewer columns
     // An LF also returns to column 1 (the tty's output processing): the terminal gets CR LF.
     bool newline_returns = false;
     // Black backgrounds are sent as the terminal's own background.
@@ -26,6 +27,11 @@ struct Viewport {
 
     int visible_columns() const { return std::min(kColumns, columns); }
     int visible_rows() const { return std::min(kRows, rows); }
+    int end_column() const { return left + visible_columns(); }
+    // Where a screen column stands on the terminal, kept on the columns shown.
+    int terminal_column(int column) const {
+        return std::clamp(column, left, end_column() - 1) - left;
+    }
     bool fits() const { return columns <= kColumns && rows <= kRows; }
 };
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "paint_plan.hpp"
@@ -23,6 +24,8 @@ namespace console {
 
 // The most a farewell takes; a longer one repaints nothing.
 inline constexpr std::size_t kLongestFarewell = 8192;
+// Columns kept between the cursor and a side of a terminal narrower than the screen.
+inline constexpr int kSideMargin = 8;
 
 class Painter {
   public:
@@ -50,12 +53,18 @@ class Painter {
 
   private:
     void follow_cursor(const Screen& screen);
+    int left_column_for(Position cursor) const;
+    std::string_view cursor_shape_change(CursorShape wanted) const;
     // The rows shown painted again with black as the terminal's own background, or
     // nothing where a row is not known or it would not fit in a farewell.
     std::string rows_in_terminal_black() const;
 
     Viewport view_;
+    int cursor_row_ = -1;  // where the cursor stood at the last update
     Shadow shadow_;
+    // The cursor's shape on the terminal: its own until the program sets another, and
+    // not known once what the terminal shows is lost.
+    std::optional<CursorShape> shape_shown_ = CursorShape::terminal_own;
     PaintPlanner planner_;
     // The last update's plan, kept for its room: the next is made in it.
     Plan plan_;

@@ -100,6 +100,10 @@ constexpr bool on_screen(Position p) {
     return p.column >= 0 && p.column < kColumns && p.row >= 0 && p.row < kRows;
 }
 
+// How the cursor is drawn: in the terminal's own shape, or as the sign that typing
+// replaces the character under it.
+enum class CursorShape : std::uint8_t { terminal_own, overwriting };
+
 // Cells and a cursor.
 class CellGrid {
   public:
@@ -108,6 +112,8 @@ class CellGrid {
     Position cursor() const { return cursor_; }
     // Kept on the grid, the nearest cell to a place outside it: every write lands there.
     void set_cursor(Position p);
+    CursorShape cursor_shape() const { return cursor_shape_; }
+    void set_cursor_shape(CursorShape shape) { cursor_shape_ = shape; }
     void fill(Cell c);
     void fill_row(int row, Cell c);
     void copy_row(int row, const CellGrid& from);
@@ -118,6 +124,7 @@ class CellGrid {
 
     std::array<Cell, kCells> cells_{};
     Position cursor_{};
+    CursorShape cursor_shape_ = CursorShape::terminal_own;
 };
 
 class Screen {
@@ -155,6 +162,8 @@ class Screen {
         touch(at.row);
     }
     void place_cursor(Position at) { grid_.set_cursor(at); }
+    CursorShape cursor_shape() const { return grid_.cursor_shape(); }
+    void set_cursor_shape(CursorShape shape) { grid_.set_cursor_shape(shape); }
     // Up one row, the new bottom row blank in the current attribute.
     void scroll_up();
 

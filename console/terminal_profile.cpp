@@ -29,8 +29,10 @@ TerminalProfile profile_from(const char* term, const char* colorterm, const char
     if (!set_and_not_empty(term) || std::string_view(term) == "dumb") {
         p.escapes = false;
         p.colours = Colours::none;
+        p.cursor_shapes = false;
         return p;
     }
+    p.cursor_shapes = !std::string_view(term).starts_with("linux");
     if (set_and_not_empty(no_color)) {
         p.colours = Colours::none;
     } else if (colorterm != nullptr && (std::string_view(colorterm) == "truecolor" ||

@@ -14,6 +14,8 @@ struct TerminalProfile {
     // false where an erase fills in the terminal's own background whatever colour is set
     // (GNU screen without its defbce): blanks in any other background are written.
     bool erases_in_colour = true;
+    // The cursor's shape can be set (DECSCUSR); the Linux console takes no such sequence.
+    bool cursor_shapes = true;
 };
 
 // Null pointers stand for unset variables; `codeset` is the locale's character set.

@@ -46,10 +46,26 @@ std::string regular_file_bytes(const std::string& path) {
     return std::filesystem::is_regular_file(path) ? read_bytes(path) : "";
 }
 
+// The first cell past the screen's 80 columns that shows a colour, described; empty
+// where none does.
+std::string colour_beyond_the_screen(const VtermScreen& shown) {
+    for (int row = 0; row < shown.rows(); ++row) {
+        for (int column = 80; column < shown.columns(); ++column) {
+            const ShownCell cell = shown.cell(column, row);
+            if (cell.background != ShownColour{} || cell.chars[0] != 0)
+                return "column " + std::to_string(column + 1) + ", row " + std::to_string(row + 1);
+        }
+    }
+    return "";
+}
+
 class WatchedTerminal final : public console::TerminalPort {
   public:
+    explicit WatchedTerminal(int columns = 80, int rows = 25) : terminal(columns, rows) {}
+
     Read read(char* buffer, std::size_t size, int timeout_ms) override {
         waits.push_back({terminal.writes(), regular_file_bytes("KOVA.CFG"), new_file_beside()});
+        if (colour_beyond.empty()) colour_beyond = colour_beyond_the_screen(terminal.shown());
         return terminal.read(buffer, size, timeout_ms);
     }
     bool write(std::string_view bytes) override { return terminal.write(bytes); }
@@ -60,6 +76,7 @@ class WatchedTerminal final : public console::TerminalPort {
     EmulatedTerminal terminal;
     std::vector<Wait> waits;
     std::string file_at_the_end;
+    std::string colour_beyond;  // at the first wait where a cell past column 80 showed one
 };
 
 // The program from its menu to its end on `terminal`, in a directory of its own that
@@ -365,6 +382,26 @@ TEST(DialogueAtATerminal, AFIFOIsNotOpenedToCallBackWhatItHolds) {
         });
     ASSERT_GT(writer, 0);
     EXPECT_TRUE(writer_waits);
+}
+
+// On a terminal wider than the screen the columns past 80 keep the terminal's own
+// colours at every wait, whatever the menu and the dialogues paint: an erase to the
+// line's end in a dialogue's blue would colour them to the terminal's edge.
+TEST(DialogueAtATerminal, NothingIsColouredPastTheScreensLastColumn) {
+    const std::vector<std::string> answers = numbered("new ", 23);
+    for (const auto& [columns, rows] :
+         {std::pair{81, 25}, std::pair{100, 30}, std::pair{200, 60}}) {
+        for (const auto& [choice, typed] :
+             {std::pair{std::string("2"), kAnswers}, std::pair{std::string("1"), answers}}) {
+            SCOPED_TRACE(std::to_string(columns) + "x" + std::to_string(rows) + ", choice " +
+                         choice);
+            WatchedTerminal t(columns, rows);
+            type_dialogue_then_exit(t, choice, typed);
+            ASSERT_GE(t.waits.size(), typed.size());
+            EXPECT_EQ(t.colour_beyond, "");
+            EXPECT_EQ(colour_beyond_the_screen(t.terminal.shown()), "");
+        }
+    }
 }
 
 }  // namespace

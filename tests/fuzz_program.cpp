@@ -299,8 +299,14 @@ class CheckedTerminal final : public console::TerminalPort {
         const int rows = std::min(s.rows, console::kRows);
         const console::Screen& screen = console_->screen();
         const int top = std::clamp(screen.cursor().row - rows + 1, 0, console::kRows - rows);
-        const std::string d = difference(terminal_.shown(), screen, console::Colours::ansi16,
-                                         std::min(s.columns, console::kColumns), rows, top);
+        // The columns a narrower terminal shows follow the cursor: they start where its
+        // place on the terminal says, which must be a place the screen fills.
+        const int columns = std::min(s.columns, console::kColumns);
+        const int left = screen.cursor().column - terminal_.shown().cursor_column();
+        std::string d = left < 0 || left > console::kColumns - columns
+                            ? "the columns shown from " + std::to_string(left)
+                            : difference(terminal_.shown(), screen, console::Colours::ansi16,
+                                         columns, rows, top, left);
         if (d.empty()) return;
         std::string rows_shown;
         for (int row = 0; row < rows; ++row)

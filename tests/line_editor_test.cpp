@@ -586,8 +586,17 @@ TEST(LineEditor, WrapsAtOnceAndScrollsAtTheLastRow) {
 }
 
 // An answer longer than the screen scrolls its start off the top; the cursor and every
-// cell drawn stay on the screen, and the terminal shows them. After each line the next
-// prompt is written where the line left the cursor, as a dialogue writes it.
+// cell drawn stay on the screen, and the terminal shows them. The cursor taken into the
+// part out of sight brings it back, the rows around it as they were; an answer that fits
+// again shows from its start. After each line the next prompt is written where the line
+// left the cursor, as a dialogue writes it.
+std::string repeated(const std::string& text, int times) {
+    std::string out;
+    for (int k = 0; k < times; ++k)
+        out += text;
+    return out;
+}
+
 TEST(LineEditor, AnAnswerLongerThanTheScreenKeepsItsCursorOnIt) {
     const std::string x(80, 'x');
     const std::string x3000(3000, 'x');
@@ -611,17 +620,18 @@ TEST(LineEditor, AnAnswerLongerThanTheScreenKeepsItsCursorOnIt) {
          {x3000, "ok"},
          {6, 24},
          {{0, x}, {22, x.substr(0, 42)}, {23, "next? ok"}, {24, "next?"}}},
-        // Emptied, the answer fits again: it is drawn from the top row, in its column.
+        // Emptied, the answer fits again: the screen is as it was before it, its prompt
+        // on the top row.
         {"3,000 bytes, Ctrl-U, Enter",
          x3000 + "\x15\rok\r",
          {"", "ok"},
          {6, 2},
-         {{0, ""}, {1, "next? ok"}, {2, "next?"}, {24, ""}}},
+         {{0, "?"}, {1, "next? ok"}, {2, "next?"}, {24, ""}}},
         {"3,000 bytes, Home, text, Ctrl-K, Enter",
          x3000 + "\x01" + "ab\x0b\rok\r",
          {"ab", "ok"},
          {6, 2},
-         {{0, "  ab"}, {1, "next? ok"}, {2, "next?"}}},
+         {{0, "? ab"}, {1, "next? ok"}, {2, "next?"}}},
         {"3,000 bytes, 1,002 Backspaces (still too long), Enter",
          x3000 + std::string(1002, '\x7f') + "\rok\r",
          {std::string(1998, 'x'), "ok"},
@@ -632,13 +642,35 @@ TEST(LineEditor, AnAnswerLongerThanTheScreenKeepsItsCursorOnIt) {
          {std::string(1997, 'x'), "ok"},
          {6, 24},
          {{0, x}, {22, x.substr(0, 79)}, {23, "next? ok"}, {24, "next?"}}},
-        // The insertion point is above the screen: the cursor waits on its first cell.
-        {"3,000 bytes, Home", x3000 + "\x01", {}, {0, 0}, {{0, x}, {24, x.substr(0, 42)}}},
+        // The start comes back on the screen with its prompt, and what is typed there shows.
+        {"3,000 bytes, Home", x3000 + "\x01", {}, {2, 0}, {{0, "? " + x.substr(2)}, {24, x}}},
+        {"3,000 bytes, Home, text",
+         x3000 + "\x01" + "AB",
+         {},
+         {4, 0},
+         {{0, "? AB" + x.substr(4)}, {1, x}}},
+        // Past the bottom row the rows move up one at a time, the cursor on the last.
+        {"3,000 bytes, Home, 1,997 Rights",
+         x3000 + "\x01" + repeated("\x1b[C", 1997),
+         {},
+         {79, 24},
+         {{0, "? " + x.substr(2)}, {24, x}}},
+        {"3,000 bytes, Home, 1,998 Rights",
+         x3000 + "\x01" + repeated("\x1b[C", 1998),
+         {},
+         {0, 24},
+         {{0, x}, {24, x}}},
+        // Enter shows the answer's end, and the line ends below it.
+        {"3,000 bytes, Home, text, Enter",
+         x3000 + "\x01" + "X\rok\r",
+         {"X" + x3000, "ok"},
+         {6, 24},
+         {{0, x}, {22, x.substr(0, 43)}, {23, "next? ok"}, {24, "next?"}}},
         {"1,365 wide characters, Ctrl-U, Enter",
          wide + "\x15\rok\r",
          {"", "ok"},
          {6, 2},
-         {{0, ""}, {1, "next? ok"}}},
+         {{0, "?"}, {1, "next? ok"}}},
         {"1,365 wide characters, Enter", wide + "\r", {wide}, {6, 24}, {{24, "next?"}}},
     };
     for (const auto& c : cases) {
@@ -687,10 +719,11 @@ TEST(LineEditor, ASizeThatCameAndWentRepaintsAll) {
     EXPECT_EQ(at.shown_differently(), "");
 }
 
-// An answer that runs past a narrow terminal's edge: painted afresh, the row fills the
-// terminal and the cursor stands on its last column. A glyph written there would leave
-// the terminal's cursor where the next move is not what the painter counts on.
-TEST(LineEditor, PaintedAfreshOnANarrowTerminalTheCursorStaysOnItsLastColumn) {
+// An answer that runs past a narrow terminal's edge: the columns shown follow the cursor,
+// half the terminal's width to its left, and painted afresh the row fills the terminal.
+// A glyph written in its last column leaves the terminal's cursor where the next move
+// is not what the painter counts on.
+TEST(LineEditor, PaintedAfreshOnANarrowTerminalTheColumnsShownFollowTheCursor) {
     AtAPrompt at(20, 5, {1, 20});
     at.screen.clear();
     at.screen.move_cursor(1, 20);
@@ -701,7 +734,61 @@ TEST(LineEditor, PaintedAfreshOnANarrowTerminalTheCursorStaysOnItsLastColumn) {
     at.terminal.type("x");
     at.lines();
     EXPECT_EQ(at.screen.cursor().column, 21);
-    EXPECT_EQ(difference(at.terminal.shown(), at.screen, console::Colours::ansi16, 20, 5, 15), "");
+    // The prompt's end, column 17, came within 5 columns of the edge: the terminal shows
+    // from column 7 on since, and the cursor has kept its margin.
+    EXPECT_EQ(at.terminal.shown().cursor_column(), 14);
+    EXPECT_EQ(difference(at.terminal.shown(), at.screen, console::Colours::ansi16, 20, 5, 15, 7),
+              "");
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+// Overwriting shows in the cursor's shape, a steady underline, where the terminal can
+// change it; inserting in the terminal's own, which nothing is sent for until the shape
+// has once been changed. Each answer starts inserting. libvterm's own shape is a
+// blinking block.
+TEST(LineEditor, TheCursorsShapeShowsOverwriting) {
+    const std::string insert = "\x1b[2~";
+    const struct {
+        const char* name;
+        std::vector<std::string> reads;
+        bool shapes;  // the terminal takes DECSCUSR
+        std::string shape;
+        std::size_t set_to_underline;
+        std::size_t set_to_own;
+    } cases[] = {
+        {"never overwriting: nothing sent", {"abc"}, true, "blinking block", 0, 0},
+        {"overwriting", {"abc", insert}, true, "steady underline", 1, 0},
+        {"inserting again", {"abc", insert, "X", insert}, true, "blinking block", 1, 1},
+        {"st's Insert", {"abc\x1b[4h"}, true, "steady underline", 1, 0},
+        {"the next answer inserts", {"abc", insert, "\r", "x"}, true, "blinking block", 1, 1},
+        {"keys in one read: the shape as they leave it",
+         {"a" + insert + "b" + insert + "c"},
+         true,
+         "blinking block",
+         0,
+         0},
+        {"the Linux console: nothing sent", {"abc", insert}, false, "blinking block", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console::TerminalProfile profile = utf8_terminal();
+        profile.cursor_shapes = c.shapes;
+        AtAPrompt at(80, 25, {1, 1}, profile);
+        for (const std::string& read : c.reads)
+            at.terminal.type(read);
+        at.lines();
+        EXPECT_EQ(at.terminal.shown().cursor_shape(), c.shape);
+        EXPECT_EQ(count_of(at.terminal.written(), "\x1b[4 q"), c.set_to_underline);
+        EXPECT_EQ(count_of(at.terminal.written(), "\x1b[0 q"), c.set_to_own);
+        at.session.finish();
+        EXPECT_EQ(at.terminal.shown().cursor_shape(), "blinking block") << "after the end";
+    }
 }
 
 TEST(LineEditor, KeysTypedAheadShowAfterTheirPrompt) {

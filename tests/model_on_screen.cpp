@@ -87,23 +87,27 @@ std::vector<ErasePen> feed_reading_pens_at_erases(VtermScreen& vt, std::string_v
 }
 
 std::string difference(const VtermScreen& vt, const console::Screen& screen,
-                       console::Colours colours, int columns, int rows, int top) {
+                       console::Colours colours, int columns, int rows, int top, int left) {
     for (int row = 0; row < rows && top + row < console::kRows; ++row) {
-        for (int column = 0; column < columns && column < console::kColumns; ++column) {
-            console::Cell want = screen.cell(column, top + row);
-            // A wide glyph the terminal's right edge cuts in half cannot be shown: its
-            // first half is a blank there.
-            if (column + 1 == columns && column + 1 < console::kColumns &&
-                screen.cell(column + 1, top + row).glyph == console::kWideTail)
+        for (int column = 0; column < columns && left + column < console::kColumns; ++column) {
+            const int at = left + column;
+            console::Cell want = screen.cell(at, top + row);
+            // A wide glyph an edge of the terminal cuts in half cannot be shown: its
+            // half inside is a blank there.
+            if (column + 1 == columns && at + 1 < console::kColumns &&
+                screen.cell(at + 1, top + row).glyph == console::kWideTail)
+                want = console::Cell{U' ', 0, want.attribute};
+            if (column == 0 && want.glyph == console::kWideTail)
                 want = console::Cell{U' ', 0, want.attribute};
             const std::string d = cell_difference(vt.cell(column, row), want, colours);
-            if (!d.empty()) return d + where(column, top + row);
+            if (!d.empty()) return d + where(at, top + row);
         }
     }
-    const int column = std::min(screen.cursor().column, columns - 1);
+    const int shown = std::min(columns, console::kColumns - left);
+    const int column = std::clamp(screen.cursor().column, left, left + shown - 1) - left;
     const int row = screen.cursor().row - top;
     if (vt.cursor_column() != column || vt.cursor_row() != row)
-        return "cursor" + where(vt.cursor_column(), vt.cursor_row() + top) + " for" +
-               where(column, row + top);
+        return "cursor" + where(vt.cursor_column() + left, vt.cursor_row() + top) + " for" +
+               where(column + left, row + top);
     return {};
 }

@@ -11,10 +11,11 @@
 #include "vterm_screen.hpp"
 
 // The first place where the emulator does not show the model, described; empty where
-// it shows it all. Compares the rows from `top` that fit in `columns` by `rows`, and
-// the cursor.
+// it shows it all. Compares the rows from `top` and the columns from `left` that fit in
+// `columns` by `rows`, and the cursor.
 std::string difference(const VtermScreen& vt, const console::Screen& screen,
-                       console::Colours colours, int columns = 80, int rows = 25, int top = 0);
+                       console::Colours colours, int columns = 80, int rows = 25, int top = 0,
+                       int left = 0);
 
 // Where the CSI sequence starting at `at` (ESC [ and its digits and semicolons) has its
 // final byte; bytes.size() when it is cut short.

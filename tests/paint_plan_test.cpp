@@ -45,6 +45,7 @@ struct Terminal {
     Colours colours = Colours::ansi16;
     bool newline_returns = false;
     bool erases_in_colour = true;
+    int left = 0;
 };
 
 Viewport viewport(const Terminal& t) {
@@ -53,6 +54,7 @@ Viewport viewport(const Terminal& t) {
     view.columns = t.columns;
     view.rows = t.rows;
     view.top = t.top;
+    view.left = t.left;
     view.newline_returns = t.newline_returns;
     view.profile.erases_in_colour = t.erases_in_colour;
     return view;
@@ -150,7 +152,8 @@ class PlannedTerminal {
     void forget() { shadow_.forget(); }
 
     std::string difference_from(const Screen& screen) const {
-        return difference(vt_, screen, view_.profile.colours, view_.columns, view_.rows, view_.top);
+        return difference(vt_, screen, view_.profile.colours, view_.columns, view_.rows, view_.top,
+                          view_.left);
     }
 
   private:
@@ -196,6 +199,8 @@ std::string rows_written_after(std::string_view first) {
 const Terminal kStandard;
 const Terminal kWide{120, 40};
 const Terminal kNarrow{60, 25};
+// The same, showing the screen's columns from 20 on: the cursor went right.
+const Terminal kNarrowFrom20{60, 25, 0, Colours::ansi16, false, true, 20};
 const Terminal kShort{80, 20, 5};
 const Terminal kReturning{80, 25, 0, Colours::ansi16, true};
 const Terminal kTruecolour{80, 25, 0, Colours::truecolor};
@@ -474,6 +479,25 @@ const Case kCases[] = {
          s.place_cursor({0, 1});
      },
      "\x1b[60G \x1b[2H"},
+    {"showing from column 20: a cell there goes to the terminal's first column", kNarrowFrom20,
+     nothing,
+     [](Screen& s) {
+         text(s, {20, 2}, "X");
+         text(s, {79, 3}, "Y");
+         text(s, {5, 3}, "Z");
+         s.place_cursor({30, 2});
+     },
+     "\n\nX\n\x1b[60GY\x1b[3;11H"},
+    {"a wide glyph the terminal's left edge cuts: a blank there", kNarrowFrom20,
+     [](Screen& s) {
+         text(s, {20, 0}, "abc");
+         s.place_cursor({0, 1});
+     },
+     [](Screen& s) {
+         wide(s, {19, 0}, U'\u6771');
+         s.place_cursor({0, 1});
+     },
+     "\x1b[H \n\r"},
     {"a terminal of fewer rows: rows above the ones shown are not painted", kShort,
      [](Screen& s) {
          s.place_cursor({0, 24});
@@ -521,10 +545,13 @@ TEST(PlanCost, IsWhatThePlanSends) {
                                   kTruecolour,
                                   kScreenMultiplexer,
                                   {80, 25, 0, Colours::none},
-                                  {120, 40, 0, Colours::ansi16, false, false}};
+                                  {120, 40, 0, Colours::ansi16, false, false},
+                                  // Narrower: the columns shown from the middle of the screen
+                                  {60, 25, 0, Colours::ansi16, false, true, 20},
+                                  {40, 10, 12, Colours::ansi16, true, true, 33}};
     for (const Terminal& t : terminals) {
         SCOPED_TRACE(std::to_string(t.columns) + "x" + std::to_string(t.rows) + " from row " +
-                     std::to_string(t.top));
+                     std::to_string(t.top) + ", column " + std::to_string(t.left));
         std::mt19937 random(7);
         auto pick = [&random](int n) {
             return static_cast<int>(random() % static_cast<unsigned>(n));

@@ -34,8 +34,8 @@ TerminalProfile profile(Colours colours, Charset charset = Charset::utf8) {
 }
 
 void expect_shows(const VtermScreen& vt, const Screen& screen, Colours colours, int columns = 80,
-                  int rows = 25, int top = 0) {
-    ASSERT_EQ(difference(vt, screen, colours, columns, rows, top), "");
+                  int rows = 25, int top = 0, int left = 0) {
+    ASSERT_EQ(difference(vt, screen, colours, columns, rows, top, left), "");
 }
 
 bool has_colour_sequence(const std::string& bytes) {
@@ -310,6 +310,54 @@ TEST(Painter, SmallerTerminalFollowsTheCursorRow) {
     expect_shows(vt, screen, Colours::ansi16, 60, 20, 0);
 }
 
+// Across, the columns shown keep still while the cursor stays 8 columns from the sides
+// (the screen's own sides excepted), and jump to put it half the terminal's width in. On
+// another row they start again from the left edge.
+TEST(Painter, NarrowerTerminalFollowsTheCursorColumn) {
+    Screen screen = menu_screen();
+    Painter painter(profile(Colours::ansi16), 40, 10);
+    VtermScreen vt(40, 10);
+    const struct {
+        int column;  // the screen's, from 0
+        int row;
+        int left;  // the first column shown
+    } moves[] = {{0, 3, 0},   {31, 3, 0},  {32, 3, 12}, {43, 3, 12}, {44, 3, 24}, {79, 3, 40},
+                 {48, 3, 40}, {47, 3, 27}, {35, 3, 27}, {34, 3, 14}, {5, 3, 0},   {40, 3, 20},
+                 {30, 4, 0},  {60, 4, 40}, {60, 5, 40}, {20, 6, 0}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE("column " + std::to_string(m.column) + ", row " + std::to_string(m.row));
+        screen.place_cursor({m.column, m.row});
+        vt.feed(painter.update(screen));
+        EXPECT_EQ(vt.cursor_column(), m.column - m.left);
+        expect_shows(vt, screen, Colours::ansi16, 40, 10, 0, m.left);
+    }
+}
+
+// The shape is sent where the model's differs from the terminal's: again once the
+// terminal lost what it showed (a stop, in whose farewell it got its own back), and the
+// terminal's own in the farewell.
+TEST(Painter, TheCursorsShapeIsSetAgainOnceTheTerminalLostIt) {
+    Screen screen = menu_screen();
+    Painter painter(profile(Colours::ansi16));
+    VtermScreen vt(80, 25);
+    vt.feed(painter.update(screen));
+    screen.set_cursor_shape(console::CursorShape::overwriting);
+    const std::string set = painter.update(screen);
+    EXPECT_NE(set.find("\x1b[4 q"), std::string::npos);
+    vt.feed(set);
+    EXPECT_EQ(vt.cursor_shape(), "steady underline");
+    EXPECT_EQ(painter.update(screen), "");
+    vt.feed(painter.farewell());
+    EXPECT_EQ(vt.cursor_shape(), "blinking block");
+    painter.invalidate();
+    vt.feed(painter.update(screen));
+    EXPECT_EQ(vt.cursor_shape(), "steady underline");
+    screen.set_cursor_shape(console::CursorShape::terminal_own);
+    vt.feed(painter.update(screen));
+    EXPECT_EQ(vt.cursor_shape(), "blinking block");
+    EXPECT_EQ(painter.farewell().find(" q"), std::string::npos);
+}
+
 // An 80x24 terminal, as xterm starts, or a larger one: a typed key costs a few bytes,
 // never a repaint.
 TEST(Painter, TypingOnATerminalOfAnotherSizeSendsOnlyTheKey) {
@@ -360,6 +408,25 @@ TEST(Painter, FarewellScrollsWhenTheLastRowHoldsText) {
     vt.feed(painter.farewell() + "after");
     EXPECT_EQ(vt.row_text(23), "last");
     EXPECT_EQ(vt.row_text(24), "after");
+}
+
+// DECSCUSR is sent to terminals with escape sequences, but not to the Linux console,
+// which takes none (its terminfo entries have no Ss).
+TEST(Profile, CursorShapesExceptOnTheLinuxConsole) {
+    const struct {
+        const char* term;
+        bool shapes;
+    } cases[] = {
+        {"xterm-256color", true}, {"tmux-256color", true},
+        {"screen", true},         {"rxvt-unicode-256color", true},
+        {"linux", false},         {"linux-16color", false},
+        {"dumb", false},          {"", false},
+        {nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term ? c.term : "no TERM");
+        EXPECT_EQ(console::profile_from(c.term, nullptr, nullptr, "UTF-8").cursor_shapes, c.shapes);
+    }
 }
 
 // Which terminals erase in the colour set, from the variables GNU screen and tmux set.
@@ -530,6 +597,16 @@ TEST(PainterFarewell, LeavesEveryCellWithBlackAsTheTerminalsBackground) {
         {"the menu on a wider terminal", 120, 40, menu_screen},
         {"the menu on a narrower terminal", 60, 25, menu_screen},
         {"the menu on a shorter terminal", 80, 20, menu_screen},
+        // Shown from column 40: a wide glyph's right half on the terminal's first column.
+        {"the menu on a small terminal, the cursor far right", 40, 10,
+         [] {
+             Screen s = menu_screen();
+             s.put({39, 3}, Cell{U'\u6771', 0, 0x1F});
+             s.put({40, 3}, Cell{console::kWideTail, 0, 0x1F});
+             s.put({41, 3}, Cell{U'x', 0, 0x0E});
+             s.place_cursor({70, 3});
+             return s;
+         }},
         {"blue, with black text, a wide glyph and a mark", 80, 25,
          [] {
              Screen s;

@@ -124,6 +124,10 @@ void TmuxSession::resize(int columns, int rows) {
     }
 }
 
+void TmuxSession::record_output(const std::string& path) {
+    tmux("pipe-pane -O -t t " + shell_quoted("cat >> " + shell_quoted(path)));
+}
+
 std::unique_ptr<VtermScreen> TmuxSession::snapshot() {
     std::string captured = tmux("capture-pane -p -e -t t");
     auto screen = std::make_unique<VtermScreen>(columns_, rows_);

@@ -31,6 +31,8 @@ class TmuxSession {
     // The terminal goes away, as a closed window: the tmux server ends.
     void hang_up();
     void resize(int columns, int rows);
+    // From now on every byte the pane's program writes is appended to `path` as well.
+    void record_output(const std::string& path);
     // What the pane shows now.
     std::unique_ptr<VtermScreen> snapshot();
     // Its rows as text, for a failure's message.

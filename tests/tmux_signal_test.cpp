@@ -148,14 +148,15 @@ TEST(SignalsInTmux, AResizeWhileWaitingForTheLockRepaintsTheNotice) {
     // it draw the whole screen again.
     ASSERT_TRUE(write_to_the_terminal_of(tmux.program_pid(), "\x1b[18;1HSCRIBBLE"));
     ASSERT_TRUE(tmux.wait_for_row(17, "SCRIBBLE"));
-    // The smaller screen shows the notice's row, and nothing else.
+    // The smaller screen shows the notice's row, and nothing else; the cursor after the
+    // notice takes the columns shown to the screen's last 60.
     tmux.resize(60, 15);
     EXPECT_TRUE(tmux.wait_for([](const VtermScreen& s) {
         for (int row = 0; row < 14; ++row) {
             if (!s.row_text(row).empty()) return false;
         }
         // What fits of it, its trailing blank dropped as row_text drops it.
-        std::string shown = kWaitingNotice.substr(0, 60);
+        std::string shown = kWaitingNotice.substr(20, 60);
         while (shown.back() == ' ')
             shown.pop_back();
         return s.row_text(14) == shown;

@@ -44,7 +44,37 @@ void append_utf8(std::string& out, char32_t c) {
 VtermScreen::VtermScreen(int columns, int rows) : vt_(vterm_new(rows, columns)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
+    // Set before the reset, which reports the cursor's first shape.
+    static const VTermScreenCallbacks callbacks = [] {
+        VTermScreenCallbacks c{};
+        c.settermprop = [](VTermProp property, VTermValue* value, void* self) {
+            return on_terminal_property(property, value, self);
+        };
+        return c;
+    }();
+    vterm_screen_set_callbacks(screen_, &callbacks, this);
     vterm_screen_reset(screen_, 1);
+}
+
+int VtermScreen::on_terminal_property(int property, void* value, void* self) {
+    auto* screen = static_cast<VtermScreen*>(self);
+    const auto* v = static_cast<const VTermValue*>(value);
+    if (property == VTERM_PROP_CURSORSHAPE) screen->cursor_shape_ = v->number;
+    if (property == VTERM_PROP_CURSORBLINK) screen->cursor_blinks_ = v->boolean != 0;
+    return 1;
+}
+
+std::string VtermScreen::cursor_shape() const {
+    std::string out = cursor_blinks_ ? "blinking " : "steady ";
+    switch (cursor_shape_) {
+        case VTERM_PROP_CURSORSHAPE_BLOCK:
+            return out + "block";
+        case VTERM_PROP_CURSORSHAPE_UNDERLINE:
+            return out + "underline";
+        case VTERM_PROP_CURSORSHAPE_BAR_LEFT:
+            return out + "bar";
+    }
+    return out + "shape " + std::to_string(cursor_shape_);
 }
 
 VtermScreen::~VtermScreen() {

@@ -64,8 +64,15 @@ class VtermScreen {
     // What the next glyph would be drawn in.
     ShownPen pen() const;
     std::string row_text(int row) const;  // UTF-8, trailing blanks dropped
+    // As the emulator was last told (DECSCUSR): "blinking block" after a reset, or
+    // "steady underline", "blinking bar" and the like.
+    std::string cursor_shape() const;
 
   private:
+    static int on_terminal_property(int property, void* value, void* self);
+
     VTerm* vt_;
     VTermScreen* screen_;
+    int cursor_shape_ = 0;
+    bool cursor_blinks_ = false;
 };
