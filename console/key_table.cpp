@@ -38,8 +38,8 @@ std::vector<KeyRow> make_key_table() {
          "inserted at the cursor, or over the character there when overwriting (UTF-8 by "
          "character; wide characters take two columns)"},
         {{{"Insert", Key::toggle_overwrite, {"\x1b[2~", "\x1b[4h", "\x1b[4l"}}},
-         "switches between inserting and overwriting, for this answer; each answer starts "
-         "inserting"},
+         "switches between inserting and overwriting (an underline cursor where the terminal "
+         "can change its shape), for this answer; each answer starts inserting"},
         {{{"Left", Key::left, {"\x1b[D", "\x1bOD"}}, {"Ctrl-B", Key::left, {"\x02"}}},
          "one character back"},
         {{{"Right", Key::right, {"\x1b[C", "\x1bOC"}}, {"Ctrl-F", Key::right, {"\x06"}}},
@@ -52,7 +52,7 @@ std::vector<KeyRow> make_key_table() {
             "b",
             "\x1b"
             "B"}}},
-         "one word back"},
+         "one word back (a word: letters and digits of any script)"},
         {{{"Ctrl-Right", Key::word_right, {"\x1b[1;5C", "\x1bOc", "\x1b[5C"}},
           {"Alt-Right", Key::word_right, {"\x1b[1;3C", "\x1b\x1b[C", "\x1b\x1bOC"}},
           {"Alt-F",
@@ -61,7 +61,7 @@ std::vector<KeyRow> make_key_table() {
             "f",
             "\x1b"
             "F"}}},
-         "one word forward"},
+         "one word forward (a word: letters and digits of any script)"},
         {{{"Home", Key::home, {"\x1b[H", "\x1bOH", "\x1b[1~", "\x1b[7~"}},
           {"Ctrl-A", Key::home, {"\x01"}}},
          "to the start of the answer"},
@@ -79,14 +79,14 @@ std::vector<KeyRow> make_key_table() {
         {{{"Ctrl-W", Key::kill_word_back, {"\x17"}}},
          "deletes the word before the cursor, back to a blank"},
         {{{"Alt-Backspace", Key::kill_word_left, {"\x1b\x7f", "\x1b\x08"}}},
-         "deletes the word before the cursor (letters and digits)"},
+         "deletes the word before the cursor (a word as Alt-B takes it)"},
         {{{"Alt-D",
            Key::kill_word_right,
            {"\x1b"
             "d",
             "\x1b"
             "D"}}},
-         "deletes the word after the cursor (letters and digits)"},
+         "deletes the word after the cursor (a word as Alt-B takes it)"},
         {{{"Ctrl-Y", Key::yank, {"\x19"}}},
          "puts back the text last deleted by a word, to the start, to the end or by Esc"},
         {{{"Ctrl-T", Key::transpose, {"\x14"}}},
