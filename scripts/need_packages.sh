@@ -29,8 +29,15 @@ need_packages() {
     }
 }
 
-# A failing command ends the script with one line that names it, below what it printed.
+# A failing command ends the script with one line that names it, below what it printed;
+# at once, so that the function it failed in and each caller do not add a line of their
+# own.
 say_what_failed() {
     # shellcheck disable=SC2064 # the name is the one given now
-    trap "echo \"$1: failed (status \$?): \$BASH_COMMAND\" >&2" ERR
+    trap "report_failure \$? '$1' \"\$BASH_COMMAND\"" ERR
+}
+
+report_failure() {
+    echo "$2: failed (status $1): $3" >&2
+    exit "$1"
 }
