@@ -7,11 +7,13 @@
 namespace console {
 
 LineReader::LineReader(Source source, std::size_t block)
-    : source_(std::move(source)), buffer_(block) {}
+    : source_(std::move(source)),
+      buffer_(std::make_unique_for_overwrite<char[]>(block)),
+      size_(block) {}
 
 bool LineReader::fill() {
     if (ended_) return false;
-    const std::ptrdiff_t n = source_(buffer_.data(), buffer_.size());
+    const std::ptrdiff_t n = source_(buffer_.get(), size_);
     if (n <= 0) {
         if (n < 0) error_ = errno;
         ended_ = true;
@@ -24,8 +26,8 @@ bool LineReader::fill() {
 
 bool LineReader::line_ready() const {
     if (ended_) return true;
-    const auto begin = buffer_.begin() + static_cast<std::ptrdiff_t>(begin_);
-    const auto end = buffer_.begin() + static_cast<std::ptrdiff_t>(end_);
+    const char* begin = buffer_.get() + begin_;
+    const char* end = buffer_.get() + end_;
     return std::find_if(begin, end, [](char c) { return c == '\n' || c == '\x1a'; }) != end;
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,8 +32,8 @@ class LineReader {
     // left as it was. Inline for a script's usual line, plain bytes up to its LF all in
     // the buffer: a batch reads six a dialogue.
     bool next_text(std::string& text) {
-        const char* start = buffer_.data() + begin_;
-        const char* stop = buffer_.data() + end_;
+        const char* start = buffer_.get() + begin_;
+        const char* stop = buffer_.get() + end_;
         const char* at = start;
         while (at < stop && *at != '\n' && *at != '\r' && *at != '\x1a' && *at != '\0')
             ++at;
@@ -54,7 +55,10 @@ class LineReader {
     bool next_text_read_on(std::string& text);
 
     Source source_;
-    std::vector<char> buffer_;
+    // Left as the allocator gives it: only what a read fills is ever touched, so a short
+    // input costs a page of the block, not all of it.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t size_;
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool ended_ = false;
