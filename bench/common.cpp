@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/personality.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +150,10 @@ bool is_exit_stop(int status) {
 [[noreturn]] void exec_traced(const std::vector<std::string>& argv, const std::string& input,
                               const std::string& directory) {
     become_unattended(input, directory);
+    // The C library's pages come in windows the kernel aligns in the address space, so
+    // where it is loaded decides how many of them a run maps: a tenth of a megabyte from
+    // one run to the next. At one place every run counts the same pages.
+    personality(ADDR_NO_RANDOMIZE);
     if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
     exec_or_exit(argv);
 }

@@ -218,11 +218,40 @@ double timed_run(const std::vector<std::string>& argv, int& status) {
     return ms;
 }
 
+std::string fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// A peak in MiB, the median of five runs: the C library's pages that the page cache
+// maps into a run vary by a tenth of a megabyte from one run to the next.
+double median_peak_mib(const std::vector<std::string>& argv, const std::string& input,
+                       const std::string& directory) {
+    std::vector<double> peaks;
+    for (int n = 0; n < 5; ++n) {
+        const OwnPeak peak = own_peak_memory(argv, input, directory);
+        if (peak.status < 0) broken(argv.front() + " did not exit under ptrace");
+        peaks.push_back(peak.mib);
+    }
+    return median(peaks);
+}
+
+// The C library's part of every peak: a bare program linked as the program is, given the
+// same input. The program's own figures are what it holds beyond that.
+struct Peaks {
+    double bare_mib;
+    double bare_check_mib;  // with no input, as --check runs
+};
+
+Peaks bare_peaks(const std::string& input, const std::string& directory) {
+    const std::string bare = beside_this_program("bare_program");
+    return {median_peak_mib({bare}, input, directory), median_peak_mib({bare}, {}, directory)};
+}
+
 // The program's own peak memory through `--check file`, in MiB.
 double check_peak_mib(const std::string& file, const std::string& directory) {
-    const OwnPeak peak = own_peak_memory({g_program, "--check", file}, {}, directory);
-    if (peak.status < 0) broken("--check did not exit on " + file);
-    return peak.mib;
+    return median_peak_mib({g_program, "--check", file}, {}, directory);
 }
 
 // KOVA.CFG as the program writes it from `input` (menu choices and answers) in
@@ -302,7 +331,8 @@ CheckTimes time_check_beside_wc(const std::string& file, int repeats) {
     return {median(check), median(wc), status};
 }
 
-void measure_check(const std::string& dir, int repeats, std::vector<Figure>& figures) {
+void measure_check(const std::string& dir, int repeats, double bare_mib,
+                   std::vector<Figure>& figures) {
     const std::string work = dir + "/check";
     std::filesystem::create_directory(work);
     const std::size_t kHundredMegabytes = 100u << 20;
@@ -337,12 +367,19 @@ void measure_check(const std::string& dir, int repeats, std::vector<Figure>& fig
                        FigureKind::timing});
     for (const auto& [name, file] : {std::pair{"valid 100 MB file", valid},
                                      std::pair{"100 MB of repeated conferences", blocks}}) {
-        figures.push_back({std::string("peak memory of --check on the ") + name,
-                           check_peak_mib(file, work), 2, "MiB",
-                           "the program's own VmHWM at its exit; the limit is the program's "
-                           "1.5 MiB and the 0.5 MiB table of the 65,536 conference numbers, "
-                           "filled by the second file",
-                           FigureKind::count});
+        const double peak = check_peak_mib(file, work);
+        figures.push_back(
+            {std::string("peak memory of --check on the ") + name + ", as the system counts it",
+             peak, std::nullopt, "MiB",
+             "VmHWM at its exit, median of 5, the shared C library's pages included",
+             FigureKind::count});
+        figures.push_back(
+            {std::string("peak memory of --check on the ") + name + ", the program's own",
+             peak - bare_mib, 1.5, "MiB",
+             "the same less a bare C program's linked alike (" + fixed(bare_mib) +
+                 " MiB); the limit is the program's 1.0 MiB and the 0.5 MiB table "
+                 "of the 65,536 conference numbers, filled by the second file",
+             FigureKind::count});
     }
     std::filesystem::remove_all(work);
 }
@@ -483,13 +520,20 @@ int main(int argc, char** argv) {
     figures.push_back({"start-up without a terminal, input \"3\"", median(start), std::nullopt,
                        "ms", "wall time, fork to exit, median of " + std::to_string(repeats),
                        FigureKind::timing});
-    const OwnPeak peak = own_peak_memory({g_program}, three, work);
-    if (peak.status != 0) broken("input \"3\" failed under ptrace");
-    figures.push_back({"peak memory without a terminal, input \"3\"", peak.mib, 1.5, "MiB",
-                       "the program's own VmHWM at its exit", FigureKind::count});
+    const Peaks bare = bare_peaks(three, work);
+    const double peak = median_peak_mib({g_program}, three, work);
+    figures.push_back({"peak memory without a terminal, input \"3\", as the system counts it", peak,
+                       std::nullopt, "MiB",
+                       "VmHWM at its exit, median of 5, the shared C library's pages included",
+                       FigureKind::count});
+    figures.push_back({"peak memory without a terminal, input \"3\", the program's own",
+                       peak - bare.bare_mib, 1.0, "MiB",
+                       "the same less a bare C program's linked alike (" + fixed(bare.bare_mib) +
+                           " MiB): the room the static program had left below 1.5 MiB",
+                       FigureKind::count});
 
     measure_update_instructions(figures, dir);
-    measure_check(dir, repeats, figures);
+    measure_check(dir, repeats, bare.bare_check_mib, figures);
 
     std::printf("\n");
     const bool met = print_and_judge(figures);
