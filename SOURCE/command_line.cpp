@@ -214,11 +214,11 @@ const Option* option_lettered(char short_name) {
 // option answered at once.
 bool take(const Option& option, std::optional<std::string_view> argument, CommandLine& line) {
     if (option.request == Request::directory) {
-        line.directories.push_back(*argument);
+        line.directories.push_back(argument.value_or(std::string_view{}));
         return true;
     }
     line.answer = &option;
-    if (option.request == Request::check && argument) line.file = argument;
+    if (option.request == Request::check && argument) line.file = *argument;
     return !option.answered_at_once;
 }
 

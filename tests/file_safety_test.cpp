@@ -232,7 +232,9 @@ TEST(KeepingTheFile, ADirectoryThatMayNotBeRead) {
     TemporaryDirectory dir;
     make_files(dir.path(), {{"KOVA.CFG", kOld}});
     const bool root = geteuid() == 0;  // root reads any directory: run as user 65534
-    if (root) chown(dir.file("KOVA.CFG").c_str(), 65534, 65534);
+    if (root) {
+        ASSERT_EQ(chown(dir.file("KOVA.CFG").c_str(), 65534, 65534), 0);
+    }
     chmod(dir.path().c_str(), root ? 0333 : 0300);
     const ProgramRun run =
         run_without_terminal(create_input(kNew) + add_input(kConference) + "3\n", dir.path(), root);

@@ -55,7 +55,8 @@ class InGnuScreen {
         }
     }
     ~InGnuScreen() {
-        std::system(
+        // The session may have ended already; whatever screen says, the pty is closed below.
+        [[maybe_unused]] const int quit = std::system(
             ("SCREENDIR='" + sockets_ + "' screen -S " + name_ + " -X quit > /dev/null 2>&1")
                 .c_str());
         read_for(std::chrono::milliseconds(200));

@@ -200,7 +200,8 @@ TEST(SystemCalls, TheCopyForKOVABAKIsOfTheFileItKeeps) {
     TemporaryDirectory dir;
     const auto prepare = [&] {
         make_files(dir.path(), {{"KOVA.CFG", kOld}, {"replacement", kOlderBackup}});
-        link(dir.file("KOVA.CFG").c_str(), dir.file("other.cfg").c_str());  // written in place
+        // written in place
+        ASSERT_EQ(link(dir.file("KOVA.CFG").c_str(), dir.file("other.cfg").c_str()), 0);
     };
     prepare();
     const std::vector<Call> calls = traced(dir.path(), create_input(kNew) + "3\n").calls;
