@@ -360,9 +360,10 @@ void check_bytes_for(const console::TerminalProfile& profile, const std::string&
     if (!profile.escapes && written.find('\x1b') != std::string::npos)
         fail("an escape sequence sent to a dumb terminal");
     // The menu's box in the terminal's own character set, not in UTF-8; a terminal of
-    // fewer rows shows the menu from below its box.
+    // fewer rows shows the menu from below its box, and a narrower one the columns
+    // around the cursor, which may leave out the box's corners but not its top line.
     if (profile.charset == console::Charset::cp437 && first_size.rows >= console::kRows &&
-        written.find("\xDA\xC4\xC4\xC4") == std::string::npos)
+        written.find("\xC4\xC4\xC4") == std::string::npos)
         fail("the menu's box not sent in code page 437");
 }
 
