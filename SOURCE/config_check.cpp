@@ -42,19 +42,6 @@ int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, s
     return judge.problems() == 0 ? 0 : 1;
 }
 
-namespace {
-
-ReadBlock reading(int fd) {
-    return [fd](char* buffer, std::size_t size) -> long {
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, size);
-            if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-        }
-    };
-}
-
-}  // namespace
-
 int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return unreadable(errors, path, errno);

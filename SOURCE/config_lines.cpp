@@ -1,5 +1,7 @@
 #include "config_lines.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -189,6 +191,15 @@ std::optional<int> LineReader::read_error() const {
 
 void LineReader::finish() {
     reading_->finish();
+}
+
+ReadBlock reading(int fd) {
+    return [fd](char* buffer, std::size_t size) -> long {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, size);
+            if (n >= 0 || errno != EINTR) return static_cast<long>(n);
+        }
+    };
 }
 
 }  // namespace zuzidez

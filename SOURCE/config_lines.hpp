@@ -17,6 +17,9 @@ namespace zuzidez {
 // errno set when the bytes cannot be read.
 using ReadBlock = std::function<long(char* buffer, std::size_t size)>;
 
+// The blocks of an open descriptor, a read that a signal broke off taken again.
+ReadBlock reading(int fd);
+
 enum class Ending { cr_lf, lf, cr, none };
 
 // Enough of a line for its key text and for what a finding quotes; of the rest only

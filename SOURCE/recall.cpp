@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <deque>
 
 #include "config_file.hpp"
@@ -111,13 +110,7 @@ std::vector<std::vector<std::string>> old_values_in_config_file(
         if (fd >= 0) ::close(fd);
         return std::vector<std::vector<std::string>>(entries.size());
     }
-    const auto read_block = [fd](char* buffer, std::size_t size) -> long {
-        for (;;) {
-            const ssize_t n = ::read(fd, buffer, size);
-            if (n >= 0 || errno != EINTR) return static_cast<long>(n);
-        }
-    };
-    std::vector<std::vector<std::string>> values = read_old_values(read_block, entries, where);
+    std::vector<std::vector<std::string>> values = read_old_values(reading(fd), entries, where);
     ::close(fd);
     return values;
 }

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "SOURCE/messages.hpp"
 #include "console/key_table.hpp"
 #include "console/keys.hpp"
 #include "run_program.hpp"
@@ -33,21 +34,9 @@ using console::KeyPress;
 using console::KeyRow;
 using console::TableKey;
 
-// The bytes as a C string would spell them, for a failure's message.
+// The bytes as a message spells them for a terminal, \xHH where not printable ASCII.
 std::string spelled(std::string_view bytes) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string out;
-    for (const char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b >= 0x20 && b < 0x7f) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += kHex[b >> 4];
-            out += kHex[b & 15];
-        }
-    }
-    return out;
+    return zuzidez::quoted_for_the_terminal(bytes);
 }
 
 std::vector<const TableKey*> table_keys() {
