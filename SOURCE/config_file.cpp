@@ -1,261 +1,81 @@
 #include "config_file.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <ctime>
-#include <string>
-#include <vector>
 
 #include "console/terminal.hpp"
+#include "file_io.hpp"
+#include "file_names.hpp"
+#include "own_files.hpp"
 #include "undo_at_ending.hpp"
 
 namespace zuzidez {
 namespace {
 
-// Closes what it holds on every way out of the function that opened it.
-class Descriptor {
-  public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-
-  private:
-    int fd_;
-};
-
-void close_descriptor(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
-// Some files take bytes but cannot be brought to disk: EINVAL says there is nothing to
-// sync, EROFS that the bytes went to a device that keeps none.
-bool sync_descriptor(int fd) {
-    return ::fsync(fd) == 0 || errno == EINVAL || errno == EROFS;
-}
-
-// A new name lives in its directory: it is durable only once that is synced too.
-// A directory that may be written but not read cannot be opened to be synced; the
-// names in it were written all the same, and the file system keeps them in its own time.
-bool sync_directory(const std::string& directory, int& error) {
-    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) {
-        if (errno == EACCES) return true;
-        error = errno;
-        return false;
-    }
-    const bool synced = sync_descriptor(dir);
-    if (!synced) error = errno;
-    ::close(dir);
-    return synced;
-}
-
-// Writes all of `bytes`, counting in `sent` what the file took.
-bool write_all(int fd, std::string_view bytes, std::size_t& sent) {
-    while (sent < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + sent, bytes.size() - sent);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool copy_bytes(int from, int to) {
-    std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t n = ::read(from, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0;
-        std::size_t sent = 0;
-        if (!write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)), sent))
-            return false;
-    }
-}
-
-// A file system that keeps no locks is written unguarded, as it always was; any other
-// failure to lock is reported.
-bool no_locks_here(int error) {
-    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
-}
+// Without O_NONBLOCK a FIFO without a reader would hold the open for ever.
+constexpr int kReplacing = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr int kAppending = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+constexpr int kReading = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 // A reader of a FIFO takes the bytes at its own pace: once it is open, the writes wait
 // for it.
 bool waits_for_its_reader(int fd) {
-    const int flags = ::fcntl(fd, F_GETFL);
-    return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
-}
-
-bool same_file(const struct stat& a, const struct stat& b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool names_file(const std::string& path, int fd) {
-    struct stat named {};
-    struct stat held {};
-    return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && same_file(named, held);
-}
-
-std::string directory_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The names a name stands for, itself first, each symbolic link followed to the next.
-std::vector<std::string> link_chain(std::string path) {
-    std::vector<std::string> chain{path};
-    for (int links = 0; links < 40; ++links) {
-        struct stat status {};
-        if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
-        std::array<char, PATH_MAX> target;
-        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
-        std::string next(target.data(), static_cast<std::size_t>(n));
-        if (next[0] != '/' && path.find('/') != std::string::npos)
-            next = directory_of(path) + "/" + next;
-        path = std::move(next);
-        chain.push_back(path);
-    }
-    return chain;
-}
-
-// The file a name stands for once its symbolic links are followed, so the new file is
-// made beside that one and the link stays a link. It need not exist.
-std::string followed(const std::string& path) {
-    return link_chain(path).back();
-}
-
-// Without O_NONBLOCK a FIFO without a reader would hold the open for ever.
-constexpr int kReplacing = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-constexpr int kAppending = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
-// In a directory others may write, with the sticky bit set, a name another user made
-// stands for a file the operator never chose: the kernel's protected_symlinks and
-// protected_regular rules refuse such names where they are on, and so does the program.
-bool names_another_users_file(const std::string& path) {
-    for (const std::string& name : link_chain(path)) {
-        struct stat entry {};
-        struct stat directory {};
-        if (::lstat(name.c_str(), &entry) != 0 ||
-            ::stat(directory_of(name).c_str(), &directory) != 0)
-            return false;
-        const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
-        const bool others = entry.st_uid != ::geteuid() && entry.st_uid != directory.st_uid;
-        if (shared && others && (S_ISLNK(entry.st_mode) || S_ISREG(entry.st_mode))) return true;
-    }
-    return false;
-}
-
-constexpr std::size_t kOwnSuffixLength = 6;
-constexpr std::string_view kOwnSuffixLetters =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-
-std::string own_name(const std::string& directory, const std::string& base) {
-    std::array<unsigned char, kOwnSuffixLength> random{};
-    if (::getrandom(random.data(), random.size(), 0) != static_cast<ssize_t>(random.size())) {
-        // Few systems lack it; the name is tried, and another taken if it exists.
-        for (std::size_t k = 0; k < random.size(); ++k)
-            random[k] = static_cast<unsigned char>(::getpid() * 31 + k * 17 + std::clock());
-    }
-    std::string name = directory + "/" + base + std::string(kOwnFileInfix);
-    for (const unsigned char r : random)
-        name += kOwnSuffixLetters[r % kOwnSuffixLetters.size()];
-    return name;
-}
-
-bool is_own_name(std::string_view name, std::string_view base) {
-    const std::string prefix = std::string(base) + std::string(kOwnFileInfix);
-    if (name.size() != prefix.size() + kOwnSuffixLength || !name.starts_with(prefix)) return false;
-    return name.substr(prefix.size()).find_first_not_of(kOwnSuffixLetters) == std::string::npos;
-}
-
-// One of the program's own files, new and locked: a killed run's are told from those of
-// a run still going by the lock. A run removing leftovers may take it before it is
-// locked here; it is then gone, and another name is tried.
-int create_own_file(const std::string& directory, const std::string& base, mode_t mode,
-                    std::string& path) {
-    for (;;) {
-        path = own_name(directory, base);
-        Descriptor fd(
-            ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-        if (fd.get() < 0) {
-            if (errno == EEXIST) continue;
-            return -1;
-        }
-        struct stat status {};
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 && ::fstat(fd.get(), &status) == 0 &&
-            status.st_nlink > 0)
-            return fd.release();
-    }
-}
-
-// The old file under a second name of the program's own: KOVA.BAK at no cost in bytes.
-bool link_own_name(const std::string& target, const std::string& base, std::string& path) {
-    for (;;) {
-        path = own_name(".", base);
-        if (::link(target.c_str(), path.c_str()) == 0) return true;
-        if (errno != EEXIST) return false;
-    }
+    const int flags = sys::calls().fcntl(fd, F_GETFL, 0);
+    return flags >= 0 && sys::calls().fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
 }
 
 // The owner and group of `old`, or as much of them as the process may set; where the
 // group cannot be kept its members lose their access, so no one reads the copy who
 // could not read the file.
 mode_t take_owner(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) == 0 ||
-        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0)
+    if (sys::calls().fchown(fd, old.st_uid, old.st_gid) == 0 ||
+        sys::calls().fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0)
         return old.st_mode & 07777;
     return old.st_mode & 07707;
 }
 
-// A removal the ending signals must not see half done.
-void remove_own_file(undo::Slot slot, const std::string& path, int& fd, int named_fd) {
-    console::terminal::SignalBlock block;
-    if (!path.empty() && names_file(path, named_fd)) ::unlink(path.c_str());
-    undo::forget(slot);
-    if (fd >= 0 && fd != named_fd) close_descriptor(fd);
+// A file system that cannot keep a name from being taken twice in one call (some
+// network ones) is asked with a link, which never replaces.
+int rename_without_replacing(const std::string& from, const std::string& to) {
+    if (sys::calls().rename_noreplace(from.c_str(), to.c_str()) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return -1;
+    if (sys::calls().link(from.c_str(), to.c_str()) != 0) return -1;
+    sys::calls().unlink(from.c_str());
+    return 0;
 }
 
-void remove_leftovers_in(const std::string& directory, const std::string& base) {
-    DIR* dir = ::opendir(directory.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (!is_own_name(entry->d_name, base)) continue;
-        const std::string path = directory + "/" + entry->d_name;
-        Descriptor fd(
-            ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-        struct stat status {};
-        if (fd.get() < 0 || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-        if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) continue;  // a running copy's
-        struct stat named {};
-        if (::lstat(path.c_str(), &named) == 0 && same_file(named, status)) ::unlink(path.c_str());
+// Where the NUL bytes at the end of the file open as `fd` begin, if they follow a whole
+// line (or fill the file); `size` where there are none or they end a line's middle.
+off_t start_of_torn_tail(int fd, off_t size) {
+    std::array<char, 4096> chunk;
+    off_t end = size;
+    while (end > 0) {
+        const off_t start = std::max<off_t>(0, end - static_cast<off_t>(chunk.size()));
+        const std::size_t length = static_cast<std::size_t>(end - start);
+        if (sys::calls().lseek(fd, start, SEEK_SET) != start) return size;
+        std::size_t got = 0;
+        while (got < length) {
+            const ssize_t n =
+                retried([&] { return sys::calls().read(fd, chunk.data() + got, length - got); });
+            if (n <= 0) return size;
+            got += static_cast<std::size_t>(n);
+        }
+        const std::string_view bytes(chunk.data(), length);
+        const std::size_t last = bytes.find_last_not_of('\0');
+        if (last == std::string_view::npos) {
+            end = start;
+            continue;
+        }
+        if (start + static_cast<off_t>(last) + 1 == size || bytes[last] != '\n') return size;
+        return start + static_cast<off_t>(last) + 1;
     }
-    ::closedir(dir);
+    return 0;
 }
 
 }  // namespace
@@ -265,80 +85,29 @@ ConfigFile::ConfigFile(Mode mode, HeldFile& held)
     held_.clear();
 }
 
-std::optional<Failure> ConfigFile::open() {
-    const bool opened = appends_ ? open_for_appending() : open_for_replacing();
-    if (opened) {
-        state_ = State::open;
-        return std::nullopt;
-    }
-    const int error = error_;
-    abandon();
-    error_ = error;
-    state_ = State::refused;
-    return failure();
-}
-
-std::optional<Failure> ConfigFile::failure() const {
-    if (refusal_) return Failure{*refusal_, error_};
-    if (error_ == 0) return std::nullopt;
-    if (written_) return Failure{Failure::What::not_on_disk, error_};
-    return Failure{Failure::What::write_failed, error_, undo_error_};
-}
-
 ConfigFile::~ConfigFile() {
     abandon();
 }
 
-// Locks the file KOVA.CFG names, opening it with `flags` where it is not open. The
-// program that held the lock may have put a new file in the old one's place: that one is
-// the file to write.
-bool ConfigFile::lock_the_named_file(int flags) {
-    for (;;) {
-        if (fd_ < 0) fd_ = ::open(kConfigFileName, flags, 0666);
-        if (fd_ < 0 || !lock()) return false;
-        locked_ = true;
-        if (names_file(kConfigFileName, fd_)) return true;
-        let_go_of_the_file();
+std::optional<Failure> ConfigFile::open() {
+    if (appends_ ? open_for_appending() : open_for_replacing()) {
+        state_ = State::open;
+        return std::nullopt;
     }
+    abandon();
+    return failure_;
 }
 
-bool ConfigFile::lock() {
-    for (;;) {
-        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
-        if (errno == EWOULDBLOCK) break;
-        if (errno != EINTR) return no_locks_here(errno);
-    }
-    for (;;) {
-        if (held_file_.waiting_) held_file_.waiting_();
-        // The wait takes signals: Ctrl-C ends the program, a new size repaints the notice.
-        if (::flock(fd_, LOCK_EX) == 0) return true;
-        if (errno != EINTR) return no_locks_here(errno);
-    }
+bool ConfigFile::refuse(Failure::What what, int error) {
+    return fail(what, error);
 }
 
-// Before the program waits for the operator: the file is others' to write meanwhile.
-// Whatever took the lock, and whatever went wrong since: a lock left behind would keep
-// the program's next dialogue waiting for the program itself.
-void ConfigFile::unlock() {
-    if (!locked_) return;
-    locked_ = false;
-    if (fd_ == held_file_.fd_) {
-        held_file_.locked_ = true;
-        held_file_.let_others_write();
-        if (held_file_.fd_ < 0) fd_ = -1;  // closed to let the lock go
-    } else if (::flock(fd_, LOCK_UN) != 0) {
-        close_descriptor(fd_);  // the lock goes with it
-    }
+bool ConfigFile::fail(Failure::What what, int error) {
+    if (!failure_) failure_ = Failure{what, error};
+    return false;
 }
 
-void ConfigFile::let_go_of_the_file() {
-    unlock();
-    if (fd_ >= 0 && fd_ == held_file_.fd_) {
-        fd_ = -1;  // still wanted for the sync at exit
-        return;
-    }
-    close_descriptor(fd_);
-}
+// ---- open
 
 bool ConfigFile::open_for_replacing() {
     // Our own lock on it would keep the commit waiting for ever.
@@ -348,74 +117,88 @@ bool ConfigFile::open_for_replacing() {
     target_ = followed(kConfigFileName);
     directory_ = directory_of(target_);
     struct stat old {};
-    if (::stat(kConfigFileName, &old) != 0) {
-        if (errno != ENOENT) return refuse(Failure::What::cannot_open, errno);
-        way_ = Way::beside;
-        regular_ = true;
-        return make_new_file_beside(nullptr) || refuse(Failure::What::cannot_open, errno);
-    }
-    // Without O_NONBLOCK a FIFO without a reader would hold the open for ever. Opening it
-    // for writing also tells at once that the file may not be written. It is locked only
-    // to be replaced: never while the operator types.
-    fd_ = ::open(kConfigFileName, kReplacing, 0666);
-    if (fd_ < 0 || ::fstat(fd_, &old) != 0) return refuse(Failure::What::cannot_open, errno);
+    if (sys::calls().stat(kConfigFileName, &old) == 0) return open_existing_for_replacing();
+    if (errno != ENOENT) return refuse(Failure::What::cannot_open, errno);
+    way_ = Way::no_file;
+    return make_new_file() || refuse(Failure::What::cannot_open, errno);
+}
+
+// Opening it for writing tells at once that the file may not be written. It is locked
+// only to be replaced: never while the operator types.
+bool ConfigFile::open_existing_for_replacing() {
+    struct stat old {};
+    fd_ = retried([&] { return sys::calls().open(kConfigFileName, kReplacing, 0666); });
+    if (fd_ < 0 || sys::calls().fstat(fd_, &old) != 0)
+        return refuse(Failure::What::cannot_open, errno);
     device_ = old.st_dev;
     inode_ = old.st_ino;
-    length_ = old.st_size;
-    regular_ = S_ISREG(old.st_mode);
-    if (!regular_) {
+    if (!S_ISREG(old.st_mode)) {
         way_ = Way::direct;
         return waits_for_its_reader(fd_) || refuse(Failure::What::cannot_open, errno);
     }
+    if (old.st_size > 0 && backup_is_a_directory())
+        return refuse(Failure::What::cannot_keep_backup, EISDIR);
     // A second name of the file, or an owner the process may not give a new file: a new
     // file in its place would lose them, so it is written in place.
-    way_ = old.st_nlink == 1 && make_new_file_beside(&old) ? Way::beside : Way::in_place;
-    if (!prepare_backup(old)) return refuse(Failure::What::cannot_keep_backup, errno);
+    bool owner_given = false;
+    if (old.st_nlink == 1) {
+        if (!make_new_file()) return refuse(Failure::What::cannot_open, errno);
+        if (!give_new_file_the_old_owner(old, owner_given))
+            return refuse(Failure::What::cannot_open, errno);
+    }
+    if (owner_given) {
+        way_ = Way::beside;
+        return true;
+    }
+    remove_new_file();
+    way_ = Way::in_place;
+    return old.st_size == 0 || make_copy_of_old_bytes(old) ||
+           refuse(Failure::What::cannot_keep_backup, errno);
+}
+
+bool ConfigFile::backup_is_a_directory() {
+    struct stat backup {};
+    return sys::calls().lstat(kBackupFileName, &backup) == 0 && S_ISDIR(backup.st_mode);
+}
+
+bool ConfigFile::make_new_file() {
+    new_fd_ = create_own_file(directory_, base_of(target_), 0666, new_path_);
+    if (new_fd_ < 0) {
+        new_path_.clear();
+        return false;
+    }
+    undo::remove_at_ending(undo::Slot::new_file, new_path_, new_fd_);
     return true;
 }
 
-bool ConfigFile::make_new_file_beside(const struct stat* old) {
-    new_fd_ = create_own_file(directory_, base_of(target_), 0666, new_path_);
-    if (new_fd_ < 0) return false;
-    undo::remove_at_ending(undo::Slot::new_file, new_path_, new_fd_);
-    if (!old) return true;
-    if (::fchown(new_fd_, old->st_uid, old->st_gid) == 0 &&
-        ::fchmod(new_fd_, old->st_mode & 07777) == 0)
-        return true;
-    const int error = errno;
-    remove_own_file(undo::Slot::new_file, new_path_, new_fd_, new_fd_);
-    new_path_.clear();
-    errno = error;
-    return false;
+// Only a process that may not give the owner is refused it (EPERM): any other failure
+// is the file system's, and reported.
+bool ConfigFile::give_new_file_the_old_owner(const struct stat& old, bool& owner_given) {
+    owner_given = sys::calls().fchown(new_fd_, old.st_uid, old.st_gid) == 0;
+    if (!owner_given && errno != EPERM) return false;
+    return !owner_given || sys::calls().fchmod(new_fd_, old.st_mode & 07777) == 0;
 }
 
-// Made ready under a name of the program's own, and given KOVA.BAK's name only when the
-// new file takes KOVA.CFG's: a dialogue that does not finish leaves KOVA.BAK as it was.
-bool ConfigFile::prepare_backup(const struct stat& old) {
-    backup_of_ = old;
-    if (old.st_size == 0) return true;  // no configuration to keep
-    struct stat backup {};
-    if (::lstat(kBackupFileName, &backup) == 0 && S_ISDIR(backup.st_mode)) {
-        errno = EISDIR;  // no file can take the name of a directory
-        return false;
-    }
-    // A file written in place changes under any second name: it needs a copy.
-    if (way_ == Way::beside && link_own_name(target_, kBackupFileName, backup_path_)) {
-        undo::remove_at_ending(undo::Slot::backup, backup_path_, fd_);
-        return true;
-    }
-    Descriptor source(::open(target_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+// For a file written in place: its bytes under a name of the program's own, synced,
+// owned and readable as the file is.
+bool ConfigFile::make_copy_of_old_bytes(const struct stat& old) {
+    const Descriptor source(
+        retried([&] { return sys::calls().open(target_.c_str(), kReading, 0); }));
     struct stat status {};
-    if (source.get() < 0 || ::fstat(source.get(), &status) != 0) return false;
+    if (source.get() < 0 || sys::calls().fstat(source.get(), &status) != 0) return false;
     if (!same_file(status, old)) {
         errno = ESTALE;  // another program put a new file in its place meanwhile
         return false;
     }
-    backup_fd_ = create_own_file(".", kBackupFileName, 0600, backup_path_);
-    if (backup_fd_ < 0) return false;
-    undo::remove_at_ending(undo::Slot::backup, backup_path_, backup_fd_);
-    return ::fchmod(backup_fd_, take_owner(backup_fd_, old)) == 0 &&
-           copy_bytes(source.get(), backup_fd_) && ::fsync(backup_fd_) == 0;
+    copy_fd_ = create_own_file(".", kBackupFileName, 0600, copy_path_);
+    if (copy_fd_ < 0) {
+        copy_path_.clear();
+        return false;
+    }
+    undo::remove_at_ending(undo::Slot::backup, copy_path_, copy_fd_);
+    copy_of_ = status;
+    return sys::calls().fchmod(copy_fd_, take_owner(copy_fd_, old)) == 0 &&
+           copy_bytes(source.get(), copy_fd_) && sync_descriptor(copy_fd_);
 }
 
 bool ConfigFile::open_for_appending() {
@@ -425,50 +208,42 @@ bool ConfigFile::open_for_appending() {
     // Our own lock on it would keep the commit waiting for ever.
     held_file_.let_others_write();
     // Locked only to be written: never while the operator types.
-    fd_ = ::open(kConfigFileName, kAppending | O_EXCL, 0666);
-    created_ = fd_ >= 0;
-    if (!created_) {
-        if (errno != EEXIST) return refuse(Failure::What::cannot_open, errno);
-        fd_ = ::open(kConfigFileName, kAppending, 0666);
-        if (fd_ < 0) return refuse(Failure::What::cannot_open, errno);
+    fd_ = retried([&] { return sys::calls().open(kConfigFileName, kAppending, 0666); });
+    if (fd_ < 0) {
+        if (errno != ENOENT) return refuse(Failure::What::cannot_open, errno);
+        // No KOVA.CFG: it appears only with its block, never empty.
+        way_ = Way::no_file;
+        target_ = followed(kConfigFileName);
+        directory_ = directory_of(target_);
+        return make_new_file() || refuse(Failure::What::cannot_open, errno);
     }
     struct stat status {};
-    if (::fstat(fd_, &status) != 0) return refuse(Failure::What::cannot_open, errno);
-    regular_ = S_ISREG(status.st_mode);
+    if (sys::calls().fstat(fd_, &status) != 0) return refuse(Failure::What::cannot_open, errno);
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
-    if (created_) undo::remove_at_ending(undo::Slot::created_file, kConfigFileName, fd_, true);
-    return regular_ || waits_for_its_reader(fd_) || refuse(Failure::What::cannot_open, errno);
+    // A FIFO or a device takes the block in one write too, and nothing is synced.
+    return S_ISREG(status.st_mode) || waits_for_its_reader(fd_) ||
+           refuse(Failure::What::cannot_open, errno);
 }
 
+// Only while KOVA.CFG still names it: a file put in its place meanwhile is the one to
+// write.
 bool ConfigFile::take_held_file() {
     if (!held_file_.locked_) return false;
-    // Only while KOVA.CFG still names it: a file put in its place meanwhile is the one
-    // to write.
     struct stat status {};
-    if (::stat(kConfigFileName, &status) != 0 || status.st_dev != held_file_.device_ ||
+    if (sys::calls().stat(kConfigFileName, &status) != 0 || status.st_dev != held_file_.device_ ||
         status.st_ino != held_file_.inode_)
         return false;
     fd_ = held_file_.fd_;
     locked_ = true;
-    regular_ = true;
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
     return true;
 }
 
-bool ConfigFile::refuse(Failure::What what, int error) {
-    refusal_ = what;
-    error_ = error;
-    return false;
-}
-
-bool ConfigFile::fail(int error) {
-    if (error_ == 0) error_ = error;
-    return false;
-}
+// ---- what the dialogue writes
 
 void ConfigFile::write(std::string_view text) {
     for (std::size_t lf; (lf = text.find('\n')) != std::string_view::npos;) {
@@ -487,25 +262,143 @@ void ConfigFile::write_entry(std::string_view key, std::string_view line) {
 }
 
 std::optional<Failure> ConfigFile::flush() {
-    if (state_ != State::open || error_ != 0) return failure();
-    if (way_ == Way::held) {
-        unlock();  // a wait may follow
+    if (state_ != State::open || failure_) return failure_;
+    const bool as_typed =
+        way_ == Way::direct || (!appends_ && (way_ == Way::beside || way_ == Way::no_file));
+    if (!as_typed) {
+        if (way_ == Way::held) unlock();  // a wait may follow
         return std::nullopt;
     }
-    if (way_ == Way::in_place) return std::nullopt;
     std::size_t sent = 0;
-    const bool whole = write_all(way_ == Way::beside ? new_fd_ : fd_, held_.bytes(), sent);
+    const bool whole = write_all(way_ == Way::direct ? fd_ : new_fd_, held_.bytes(), sent);
     held_.clear();
-    if (!whole) fail(errno);
-    return failure();
+    if (!whole) fail(Failure::What::write_failed, errno);
+    return failure_;
 }
 
+// ---- locks
+
+// Locks the file KOVA.CFG names, opening it with `flags` where it is not open. The
+// program that held the lock may have put a new file in the old one's place: that one is
+// the file to write.
+bool ConfigFile::lock_the_named_file(int flags) {
+    for (;;) {
+        if (fd_ < 0) fd_ = retried([&] { return sys::calls().open(kConfigFileName, flags, 0666); });
+        if (fd_ < 0 || !lock()) return false;
+        locked_ = true;
+        if (names_file(kConfigFileName, fd_)) return true;
+        let_go_of_the_file();
+    }
+}
+
+bool ConfigFile::lock() {
+    for (;;) {
+        if (sys::calls().flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno == EWOULDBLOCK) break;
+        if (errno != EINTR) return no_locks_here(errno);
+    }
+    for (;;) {
+        if (held_file_.waiting_) held_file_.waiting_();
+        // The wait takes signals: Ctrl-C ends the program, a new size repaints the notice.
+        if (sys::calls().flock(fd_, LOCK_EX) == 0) return true;
+        if (errno != EINTR) return no_locks_here(errno);
+    }
+}
+
+// Before the program waits for the operator: the file is others' to write meanwhile.
+// Whatever took the lock, and whatever went wrong since: a lock left behind would keep
+// the program's next dialogue waiting for the program itself.
+void ConfigFile::unlock() {
+    if (!locked_) return;
+    locked_ = false;
+    if (fd_ == held_file_.fd_) {
+        held_file_.locked_ = true;
+        held_file_.let_others_write();
+        if (held_file_.fd_ < 0) fd_ = -1;  // closed to let the lock go
+    } else if (sys::calls().flock(fd_, LOCK_UN) != 0) {
+        close_descriptor(fd_);  // the lock goes with it
+    }
+}
+
+void ConfigFile::let_go_of_the_file() {
+    unlock();
+    if (fd_ >= 0 && fd_ == held_file_.fd_) {
+        fd_ = -1;  // still wanted for the sync at the end
+        return;
+    }
+    close_descriptor(fd_);
+}
+
+// The file to replace, locked, its torn tail cut; its copy made again where another
+// program changed it or put another in its place while the operator typed.
+bool ConfigFile::lock_for_replacing() {
+    struct stat now {};
+    if (!lock_the_named_file(kReplacing) || sys::calls().fstat(fd_, &now) != 0)
+        return fail(Failure::What::write_failed, errno);
+    cut_torn_tail();
+    if (sys::calls().fstat(fd_, &now) != 0) return fail(Failure::What::write_failed, errno);
+    device_ = now.st_dev;
+    inode_ = now.st_ino;
+    length_ = now.st_size;
+    if (way_ != Way::in_place || copy_is_current(now)) return true;
+    remove_copy();
+    return now.st_size == 0 || make_copy_of_old_bytes(now) ||
+           fail(Failure::What::backup_failed, errno);
+}
+
+// A copy is current while the file is the same and unchanged, as far as its length and
+// time of change tell; none is needed for an empty file.
+bool ConfigFile::copy_is_current(const struct stat& now) const {
+    if (copy_path_.empty()) return now.st_size == 0;
+    return same_file(now, copy_of_) && now.st_size == copy_of_.st_size &&
+           now.st_mtim.tv_sec == copy_of_.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == copy_of_.st_mtim.tv_nsec;
+}
+
+// The file to append to, locked: the one KOVA.CFG names now, for a program that ignores
+// the lock may have put a new file in its place while the operator typed.
+bool ConfigFile::lock_for_appending() {
+    struct stat status {};
+    if (!lock_the_named_file(kAppending) || sys::calls().fstat(fd_, &status) != 0)
+        return fail(Failure::What::write_failed, errno);
+    cut_torn_tail();
+    if (sys::calls().fstat(fd_, &status) != 0) return fail(Failure::What::write_failed, errno);
+    device_ = status.st_dev;
+    inode_ = status.st_ino;
+    length_ = status.st_size;
+    return true;
+}
+
+// Read through a descriptor of its own: the locked one may be for writing alone. A file
+// that cannot be read is left as it is.
+void ConfigFile::cut_torn_tail() {
+    struct stat status {};
+    if (sys::calls().fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+        return;
+    const Descriptor reader(
+        retried([&] { return sys::calls().open(kConfigFileName, kReading, 0); }));
+    struct stat read_status {};
+    if (reader.get() < 0 || sys::calls().fstat(reader.get(), &read_status) != 0 ||
+        !same_file(read_status, status))
+        return;
+    const off_t start = start_of_torn_tail(reader.get(), status.st_size);
+    if (start == status.st_size) return;
+    if (retried([&] { return sys::calls().ftruncate(fd_, start); }) != 0 || !sync_descriptor(fd_))
+        return;
+    torn_tail_cut_ += status.st_size - start;
+}
+
+// ---- commit
+
 std::optional<Failure> ConfigFile::commit(bool sync_now) {
-    if (state_ != State::open || error_ != 0) return failure();
+    if (state_ != State::open || failure_) return failure_;
     bool committed = false;
     switch (way_) {
         case Way::beside:
             committed = commit_beside();
+            break;
+        case Way::no_file:
+            committed = appends_ ? commit_block_as_new_file() : commit_no_file();
             break;
         case Way::in_place:
             committed = commit_in_place();
@@ -514,204 +407,209 @@ std::optional<Failure> ConfigFile::commit(bool sync_now) {
             committed = commit_held(sync_now);
             break;
         case Way::direct:
-            committed = !flush();  // nothing to bring to disk
-            written_ = committed;
+            committed = commit_direct();
             break;
     }
-    if (!committed) return failure();
+    // What did not take its name, KOVA.CFG's or KOVA.BAK's, goes.
+    remove_new_file();
+    remove_copy();
     close_all();
     state_ = State::ended;
-    return std::nullopt;
+    // Committed, a failure is one met after the file took its place: what is left to say.
+    if (!committed && !failure_) fail(Failure::What::write_failed, EIO);
+    return failure_;
 }
 
-// The new file is on disk before it takes the name, and KOVA.BAK takes the old one's
-// first: at every instant KOVA.CFG names a whole file, and the old one keeps a name.
 bool ConfigFile::commit_beside() {
     if (flush() || !lock_for_replacing()) return false;
+    struct stat old {};
+    if (sys::calls().fstat(fd_, &old) != 0) return fail(Failure::What::write_failed, errno);
     console::terminal::SignalBlock block;
-    if (::fsync(new_fd_) != 0) return fail(errno);
-    if (!backup_path_.empty()) {
-        if (::rename(backup_path_.c_str(), kBackupFileName) != 0) return fail(errno);
-        undo::forget(undo::Slot::backup);
-        backup_path_.clear();
+    if (!sync_descriptor(new_fd_)) return fail(Failure::What::write_failed, errno);
+    if (old.st_size > 0 && !keep_old_file_for_backup(old)) {
+        fail(Failure::What::backup_failed, errno);
+        remove_copy();
+        return false;
     }
-    if (::rename(new_path_.c_str(), target_.c_str()) != 0) return fail(errno);
+    return name_new_file() && back_up_old_file();
+}
+
+// COPY: a second name where it can be one, else a copy. The lock on KOVA.CFG keeps other
+// runs from taking the second name for a leftover.
+bool ConfigFile::keep_old_file_for_backup(const struct stat& old) {
+    if (link_own_name(target_, kBackupFileName, copy_path_)) {
+        if (names_file(copy_path_, fd_)) {
+            undo::remove_at_ending(undo::Slot::backup, copy_path_, fd_);
+            return true;
+        }
+        sys::calls().unlink(copy_path_.c_str());  // the name went to another file meanwhile
+        copy_path_.clear();
+    }
+    return make_copy_of_old_bytes(old);
+}
+
+bool ConfigFile::name_new_file() {
+    if (sys::calls().rename(new_path_.c_str(), target_.c_str()) != 0) {
+        fail(Failure::What::write_failed, errno);
+        remove_copy();
+        return false;
+    }
     undo::forget(undo::Slot::new_file);
     new_path_.clear();
-    written_ = true;
     int error = 0;
-    const bool synced =
-        sync_directory(directory_, error) && (directory_ == "." || sync_directory(".", error));
-    // Named now, whatever the disk says: what is left to report is the sync alone.
-    state_ = State::ended;
-    close_all();
-    return synced || fail(error);
+    if (!sync_directory(directory_, error)) fail(Failure::What::not_on_disk, error);
+    return true;
+}
+
+// The old file takes KOVA.BAK's name only once the new one is durably KOVA.CFG: never
+// would a power cut leave KOVA.BAK a second name of KOVA.CFG.
+bool ConfigFile::back_up_old_file() {
+    if (copy_path_.empty()) return true;
+    if (sys::calls().rename(copy_path_.c_str(), kBackupFileName) != 0) {
+        fail(Failure::What::backup_not_kept, errno);
+        remove_copy();
+        return false;
+    }
+    undo::forget(undo::Slot::backup);
+    copy_path_.clear();
+    int error = 0;
+    if (!sync_directory(".", error)) return fail(Failure::What::not_on_disk, error);
+    return !failure_;
+}
+
+bool ConfigFile::commit_no_file() {
+    if (flush()) return false;
+    console::terminal::SignalBlock block;
+    if (!sync_descriptor(new_fd_)) return fail(Failure::What::write_failed, errno);
+    if (rename_without_replacing(new_path_, target_) == 0) {
+        undo::forget(undo::Slot::new_file);
+        new_path_.clear();
+        int error = 0;
+        return sync_directory(directory_, error) || fail(Failure::What::not_on_disk, error);
+    }
+    if (errno != EEXIST) return fail(Failure::What::write_failed, errno);
+    // Another program made KOVA.CFG while the operator typed: it is replaced as any is,
+    // and kept as KOVA.BAK.
+    way_ = Way::beside;
+    return commit_beside();
 }
 
 bool ConfigFile::commit_in_place() {
     if (!lock_for_replacing()) return false;
     console::terminal::SignalBlock block;
+    if (!copy_becomes_backup()) return false;
     std::size_t sent = 0;
-    const bool written = ::ftruncate(fd_, 0) == 0 && ::lseek(fd_, 0, SEEK_SET) == 0 &&
-                         write_all(fd_, held_.bytes(), sent) && ::fsync(fd_) == 0;
-    if (!written) {
-        fail(errno);
-        if (!put_old_bytes_back()) undo_error_ = errno;
+    const bool written = retried([&] { return sys::calls().ftruncate(fd_, 0); }) == 0 &&
+                         sys::calls().lseek(fd_, 0, SEEK_SET) == 0 &&
+                         write_all(fd_, held_.bytes(), sent) && sync_descriptor(fd_);
+    if (written) return true;
+    fail(Failure::What::write_failed, errno);
+    if (!put_old_bytes_back()) {
+        failure_->undo_error = errno;
+        failure_->old_in_backup = length_ > 0;
+    }
+    return false;
+}
+
+// Before KOVA.CFG is cut, its old bytes are KOVA.BAK on disk; from here on no failure
+// removes them.
+bool ConfigFile::copy_becomes_backup() {
+    if (copy_path_.empty()) return true;  // an empty file: no configuration to keep
+    if (sys::calls().rename(copy_path_.c_str(), kBackupFileName) != 0) {
+        fail(Failure::What::backup_failed, errno);
+        remove_copy();
         return false;
     }
-    written_ = true;
-    if (backup_path_.empty()) return true;
-    if (::rename(backup_path_.c_str(), kBackupFileName) != 0) return fail(errno);
     undo::forget(undo::Slot::backup);
-    backup_path_.clear();
+    copy_path_.clear();
     int error = 0;
-    return sync_directory(".", error) || fail(error);
+    return sync_directory(".", error) || fail(Failure::What::backup_failed, error);
 }
 
 bool ConfigFile::put_old_bytes_back() {
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) return false;
-    if (length_ == 0) return ::fsync(fd_) == 0;
-    return backup_fd_ >= 0 && ::lseek(backup_fd_, 0, SEEK_SET) == 0 &&
-           copy_bytes(backup_fd_, fd_) && ::fsync(fd_) == 0;
-}
-
-// The file to replace, locked; KOVA.BAK made ready again where another program changed
-// it or put another in its place while the operator typed.
-bool ConfigFile::lock_for_replacing() {
-    struct stat now {};
-    if (fd_ < 0 && ::stat(kConfigFileName, &now) != 0) return errno == ENOENT || fail(errno);
-    if (!lock_the_named_file(kReplacing) || ::fstat(fd_, &now) != 0) return fail(errno);
-    if (backup_is_current(now)) return true;
-    remove_own_file(undo::Slot::backup, backup_path_, backup_fd_,
-                    backup_fd_ >= 0 ? backup_fd_ : fd_);
-    backup_path_.clear();
-    length_ = now.st_size;
-    return prepare_backup(now) || fail(errno);
-}
-
-bool ConfigFile::backup_is_current(const struct stat& now) const {
-    if (!same_file(now, backup_of_) || now.st_size != backup_of_.st_size) return false;
-    // A second name sees every change; a copy is current while the file is unchanged.
-    return backup_fd_ < 0 || (now.st_mtim.tv_sec == backup_of_.st_mtim.tv_sec &&
-                              now.st_mtim.tv_nsec == backup_of_.st_mtim.tv_nsec);
-}
-
-// The file to append to, locked: the one KOVA.CFG names now, for a program that ignores
-// the lock may have put a new file in its place while the operator typed.
-bool ConfigFile::lock_for_appending() {
-    struct stat status {};
-    if (!lock_the_named_file(kAppending) || ::fstat(fd_, &status) != 0) return fail(errno);
-    if (status.st_dev != device_ || status.st_ino != inode_) {
-        undo::forget(undo::Slot::created_file);
-        created_ = false;
-    }
-    regular_ = S_ISREG(status.st_mode);
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
-    length_ = status.st_size;
-    return true;
+    if (retried([&] { return sys::calls().ftruncate(fd_, 0); }) != 0 ||
+        sys::calls().lseek(fd_, 0, SEEK_SET) != 0)
+        return false;
+    if (length_ == 0) return sync_descriptor(fd_);
+    return copy_fd_ >= 0 && sys::calls().lseek(copy_fd_, 0, SEEK_SET) == 0 &&
+           copy_bytes(copy_fd_, fd_) && sync_descriptor(fd_);
 }
 
 // One write: a block is in the file whole or, cut off again, not at all.
 bool ConfigFile::commit_held(bool sync_now) {
     if (!locked_ && !lock_for_appending()) return false;
+    struct stat status {};
+    const bool regular = sys::calls().fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
     std::size_t sent = 0;
     if (!write_all(fd_, held_.bytes(), sent)) {
-        fail(errno);
-        if (regular_ && sent > 0 && ::ftruncate(fd_, length_) != 0) undo_error_ = errno;
+        fail(Failure::What::write_failed, errno);
+        if (regular && sent > 0 &&
+            retried([&] { return sys::calls().ftruncate(fd_, length_); }) != 0)
+            failure_->undo_error = errno;
         return false;
     }
     held_.clear();
-    written_ = true;
-    undo::forget(undo::Slot::created_file);
-    created_ = false;
-    if (!regular_) return true;  // a FIFO or a device: nothing to bring to disk
-    if (!sync_now && appends_) {
+    if (!regular) return true;  // a FIFO or a device: nothing to bring to disk
+    if (!sync_now) {
         held_file_.keep(fd_, device_, inode_);  // its lock with it
         fd_ = -1;
         locked_ = false;
         return true;
     }
-    int error = 0;
-    if (!sync_descriptor(fd_)) return fail(errno);
-    return sync_directory(directory_of(followed(kConfigFileName)), error) || fail(error);
+    return sync_descriptor(fd_) || fail(Failure::What::not_on_disk, errno);
+}
+
+// A block where there was no KOVA.CFG is a new file's: KOVA.CFG appears with it or, made
+// meanwhile by another program, is appended to.
+bool ConfigFile::commit_block_as_new_file() {
+    std::size_t sent = 0;
+    {
+        console::terminal::SignalBlock block;
+        if (!write_all(new_fd_, held_.bytes(), sent) || !sync_descriptor(new_fd_))
+            return fail(Failure::What::write_failed, errno);
+        if (rename_without_replacing(new_path_, target_) == 0) {
+            undo::forget(undo::Slot::new_file);
+            new_path_.clear();
+            held_.clear();
+            int error = 0;
+            return sync_directory(directory_, error) || fail(Failure::What::not_on_disk, error);
+        }
+        if (errno != EEXIST) return fail(Failure::What::write_failed, errno);
+    }
+    remove_new_file();
+    way_ = Way::held;
+    return commit_held(true);
+}
+
+bool ConfigFile::commit_direct() {
+    return !flush();  // nothing to bring to disk
+}
+
+// ---- undo
+
+void ConfigFile::remove_copy() {
+    remove_own_file(undo::Slot::backup, copy_path_, copy_fd_, copy_fd_ >= 0 ? copy_fd_ : fd_);
+    copy_path_.clear();
+}
+
+void ConfigFile::remove_new_file() {
+    remove_own_file(undo::Slot::new_file, new_path_, new_fd_, new_fd_);
+    new_path_.clear();
 }
 
 void ConfigFile::abandon() {
     if (state_ == State::ended) return;
     state_ = State::ended;
     held_.clear();
-    remove_own_file(undo::Slot::new_file, new_path_, new_fd_, new_fd_);
-    remove_own_file(undo::Slot::backup, backup_path_, backup_fd_,
-                    backup_fd_ >= 0 ? backup_fd_ : fd_);
-    if (created_) {
-        int fd = fd_;
-        remove_own_file(undo::Slot::created_file, kConfigFileName, fd, fd_);
-        created_ = false;
-    }
+    remove_new_file();
+    remove_copy();
     close_all();
 }
 
 void ConfigFile::close_all() {
     close_descriptor(new_fd_);
-    close_descriptor(backup_fd_);
+    close_descriptor(copy_fd_);
     let_go_of_the_file();
-}
-
-void Unsent::grow(std::size_t more) {
-    const std::size_t capacity = std::max<std::size_t>(256, 2 * (size_ + more));
-    auto bytes = std::make_unique<char[]>(capacity);
-    if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
-    bytes_ = std::move(bytes);
-    capacity_ = capacity;
-}
-
-HeldFile::~HeldFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
-
-// `fd` now holds what the dialogues wrote: one kept before is closed, and brought to disk
-// first unless it is the same file, which the sync through `fd` covers.
-void HeldFile::keep(int fd, dev_t device, ino_t inode) {
-    if (fd_ >= 0 && fd_ != fd) {
-        const bool same = device_ == device && inode_ == inode;
-        if (!same && !sync_descriptor(fd_) && error_ == 0) error_ = errno;
-        ::close(fd_);
-    }
-    fd_ = fd;
-    device_ = device;
-    inode_ = inode;
-    locked_ = true;  // a dialogue's descriptor holds its lock
-}
-
-void HeldFile::let_others_write() {
-    if (!locked_) return;
-    locked_ = false;
-    if (::flock(fd_, LOCK_UN) == 0) return;
-    // Still locked, the program would wait for itself: what the descriptor wrote is
-    // brought to disk now, and closing it lets the lock go.
-    if (!sync_descriptor(fd_) && error_ == 0) error_ = errno;
-    ::close(fd_);
-    fd_ = -1;
-}
-
-std::optional<Failure> HeldFile::sync() {
-    if (fd_ < 0) return std::nullopt;
-    int error = error_;
-    if (!sync_descriptor(fd_) && error == 0) error = errno;
-    ::close(fd_);
-    fd_ = -1;
-    locked_ = false;
-    error_ = 0;
-    if (error == 0) sync_directory(".", error);  // sets `error` when it fails
-    if (error == 0) return std::nullopt;
-    return Failure{Failure::What::sync_at_exit, error};
-}
-
-void remove_leftovers() {
-    const std::string target = followed(kConfigFileName);
-    remove_leftovers_in(directory_of(target), base_of(target));
-    remove_leftovers_in(".", kBackupFileName);
 }
 
 }  // namespace zuzidez

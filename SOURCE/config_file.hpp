@@ -1,84 +1,68 @@
-// KOVA.CFG on disk, written by one dialogue at a time and always whole: a new file is
-// written beside the old one and takes its name in one step, the old kept as KOVA.BAK;
-// a conference block is appended in one write once its last answer is in. A dialogue
-// that does not finish leaves the file as it was.
+// KOVA.CFG on disk, written by one dialogue at a time and always whole.
+//
+// The names. CFG is KOVA.CFG, or the file its symbolic links lead to (the target); BAK is
+// KOVA.BAK, in the current directory. NEW (<target>.zuzidez-XXXXXX, beside the target)
+// and COPY (KOVA.BAK.zuzidez-XXXXXX) are the program's own files: a run holds a lock on
+// each for as long as it may want it, so one that no run holds is a killed run's
+// leftover and the next run removes it. CFG's lock is held only while it is written.
+//
+// The rule every way keeps, after any one failure, kill or power cut: CFG is the whole
+// old file or the whole new one (written in place, the old one is BAK before CFG is
+// cut); until the new file is on disk the old one is CFG or BAK, names no run removes;
+// BAK is a whole earlier configuration and never CFG's own file; each failure says which
+// of these holds.
+//
+// A new file, beside the old (CFG has one name and its owner can be given to NEW):
+//   open        CFG old; NEW made, and given CFG's owner and mode; it takes each answer
+//               as it is typed. Undo: NEW removed.
+//   locked      commit: CFG locked (the file the name holds now); NEW synced.
+//   kept        COPY a second name of the locked CFG (across file systems a synced
+//               copy). Undo: COPY removed, if it still names what it was made of.
+//   named       NEW renamed onto the target, its directory synced: CFG new, the old
+//               file COPY. No undo: the new file is the configuration.
+//   backed up   COPY renamed onto BAK, "." synced. A failure here leaves CFG new, BAK
+//               as it was, and the old file gone with COPY.
+// With no CFG at open, NEW takes the name only where none has appeared meanwhile
+// (RENAME_NOREPLACE, or link); where one has, it goes on as above from `locked`.
+//
+// A new file in place (CFG has a second name, or its owner cannot be given):
+//   open        CFG old, open; COPY made of its bytes and synced. Undo: COPY removed.
+//   locked      commit: CFG locked; COPY made again if CFG changed meanwhile.
+//   backed up   COPY renamed onto BAK, "." synced: the old bytes are BAK, on disk.
+//   cut         CFG cut, written and synced. A failure puts the old bytes back from
+//               BAK's descriptor; BAK stays, whatever happens.
+//
+// A block (entry 2):
+//   open        CFG opened for appending, unlocked; the block held in memory. With no
+//               CFG, NEW is made (which shows the directory can take it) and nothing
+//               named CFG appears.
+//   locked      commit: CFG locked (the file the name holds now); a torn tail cut.
+//   appended    the block in one write; a write cut short is cut back to the old length.
+//               With no CFG, the block is NEW's, synced, and NEW takes the name as a
+//               new file does, or is appended to the CFG that appeared.
+//   synced      at a terminal at once; in a script whenever its input pauses and at its
+//               end, through the run's held file, which keeps the lock meanwhile.
+//
+// A FIFO or a device as CFG takes each answer as it is typed, and nothing is synced.
+//
+// A torn tail is what an append cut by a power cut leaves: NUL bytes after the last
+// whole line. A commit cuts it off once CFG is locked, before anything of its own.
 #pragma once
 
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cstring>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "held_file.hpp"
 #include "messages.hpp"
 
 namespace zuzidez {
 
 inline constexpr const char* kConfigFileName = "KOVA.CFG";
 inline constexpr const char* kBackupFileName = "KOVA.BAK";
-// What the program's own files beside KOVA.CFG and KOVA.BAK are named after, with six
-// letters or digits of their own: a new file being written, a backup being made.
-inline constexpr std::string_view kOwnFileInfix = ".zuzidez-";
-
-// What a dialogue writes before it goes to the file: grown once, then reused for every
-// dialogue of the run, and appended to by plain copies.
-class Unsent {
-  public:
-    void append(std::string_view bytes) {
-        if (bytes.empty()) return;
-        if (capacity_ - size_ < bytes.size()) grow(bytes.size());
-        std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
-        size_ += bytes.size();
-    }
-    void clear() { size_ = 0; }
-    std::string_view bytes() const { return {bytes_.get(), size_}; }
-
-  private:
-    void grow(std::size_t more);
-
-    std::unique_ptr<char[]> bytes_;
-    std::size_t size_ = 0;
-    std::size_t capacity_ = 0;
-};
-
-// The descriptor of the file a script's dialogues appended to last, kept open for the one
-// sync at the end of the run. It stays locked from one dialogue to the next, so the next
-// finds it ready without opening it again, until the program has to wait for its input.
-class HeldFile {
-  public:
-    HeldFile() = default;
-    ~HeldFile();
-    HeldFile(const HeldFile&) = delete;
-    HeldFile& operator=(const HeldFile&) = delete;
-
-    // Before the program waits for more input, so another program waiting for the file
-    // gets it.
-    void let_others_write();
-    // Brings to disk what the dialogues committed without syncing, through the
-    // descriptor that wrote it. Nothing when there was nothing to do or all went to disk.
-    std::optional<Failure> sync();
-    // Called before a commit waits while another program writes KOVA.CFG, and again
-    // after each signal that interrupts the wait, so a notice can be shown and repainted.
-    void when_waiting(std::function<void()> notice) { waiting_ = std::move(notice); }
-
-  private:
-    friend class ConfigFile;
-    void keep(int fd, dev_t device, ino_t inode);
-
-    int fd_ = -1;
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
-    bool locked_ = false;
-    int error_ = 0;  // from a file synced earlier, when another took its name meanwhile
-    std::function<void()> waiting_;
-    // What a dialogue writes, held until it goes to the file: one buffer for the run, so
-    // a batch of dialogues allocates none of its own.
-    Unsent unsent_;
-};
 
 class ConfigFile {
   public:
@@ -96,12 +80,12 @@ class ConfigFile {
     ConfigFile& operator=(const ConfigFile&) = delete;
 
     // Opens KOVA.CFG without waiting for a reader or a device, and makes ready what its
-    // mode needs beside it. Nothing is written once it was refused.
+    // way needs beside it. Nothing is written once it was refused.
     std::optional<Failure> open();
-    // Whether a write failed: nothing more is written.
-    bool failed() const { return error_ != 0; }
+    // Whether something failed: nothing more is written.
+    bool failed() const { return failure_.has_value(); }
     // The first failure met, as the call that met it gave it back.
-    std::optional<Failure> failure() const;
+    std::optional<Failure> failure() const { return failure_; }
 
     // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);
@@ -111,69 +95,79 @@ class ConfigFile {
     // written in place is held until commit.
     std::optional<Failure> flush();
     // Makes what the dialogue wrote KOVA.CFG's, on disk. Without `sync_now` an appended
-    // block is brought to disk by the held file's sync, once for a script's dialogues; a
-    // new file is always on disk before it takes the name. On failure KOVA.CFG is as it
-    // was, unless the failure says otherwise.
+    // block is brought to disk by the held file, at the input's next pause; a new file is
+    // always on disk before it takes the name. On failure the failure says what holds.
     std::optional<Failure> commit(bool sync_now);
-    // KOVA.CFG as it was: the new file and the backup made for it are removed.
+    // KOVA.CFG as it was: what the dialogue made beside it is removed.
     void abandon();
+    // The NUL bytes a commit cut off KOVA.CFG's end; 0 when there were none.
+    off_t torn_tail_cut() const { return torn_tail_cut_; }
 
   private:
-    enum class State { refused, open, ended };
+    enum class State { closed, open, ended };
     enum class Way {
         beside,    // a new file beside the old, renamed onto KOVA.CFG's name
-        in_place,  // the old file cut and written again, its old bytes kept to put back
+        no_file,   // a new file, or a block, where there was no KOVA.CFG
+        in_place,  // the old file cut and written again, its old bytes BAK first
         held,      // an appended block: one write at the end
         direct,    // a FIFO or a device: its reader takes the new file as it is typed
     };
 
     bool open_for_replacing();
+    bool open_existing_for_replacing();
     bool open_for_appending();
     bool take_held_file();
+    bool make_new_file();
+    bool give_new_file_the_old_owner(const struct stat& old, bool& owner_given);
+    bool make_copy_of_old_bytes(const struct stat& old);
+    bool backup_is_a_directory();
+
     bool lock_the_named_file(int flags);
     bool lock();
     void unlock();
     void let_go_of_the_file();
     bool lock_for_replacing();
     bool lock_for_appending();
-    bool backup_is_current(const struct stat& now) const;
-    bool make_new_file_beside(const struct stat* old);
-    bool prepare_backup(const struct stat& old);
+    void cut_torn_tail();
+    bool copy_is_current(const struct stat& now) const;
+
     bool commit_beside();
+    bool keep_old_file_for_backup(const struct stat& old);
+    bool name_new_file();
+    bool back_up_old_file();
+    bool commit_no_file();
     bool commit_in_place();
-    bool commit_held(bool sync_now);
+    bool copy_becomes_backup();
     bool put_old_bytes_back();
+    bool commit_held(bool sync_now);
+    bool commit_block_as_new_file();
+    bool commit_direct();
+
     bool refuse(Failure::What what, int error);
-    bool fail(int error);
+    bool fail(Failure::What what, int error);
+    void remove_copy();
+    void remove_new_file();
     void close_all();
 
-    State state_ = State::refused;
+    State state_ = State::closed;
     Way way_ = Way::held;
-    std::optional<Failure::What> refusal_;
-    int error_ = 0;
-    int undo_error_ = 0;
+    std::optional<Failure> failure_;
     HeldFile& held_file_;
     bool appends_;
-    bool regular_ = false;  // a FIFO or a device takes bytes, but nothing is cut or synced
-    bool created_ = false;  // KOVA.CFG was made by this dialogue, empty
-    bool written_ = false;  // KOVA.CFG holds what the dialogue wrote
-    bool locked_ = false;   // fd_ holds KOVA.CFG's lock
-    int fd_ = -1;           // KOVA.CFG itself; -1 when there was none
+    bool locked_ = false;  // fd_ holds KOVA.CFG's lock
+    int fd_ = -1;          // KOVA.CFG itself; -1 when there was none
     dev_t device_ = 0;
     ino_t inode_ = 0;
-    off_t length_ = 0;       // KOVA.CFG's length before the dialogue
+    off_t length_ = 0;       // KOVA.CFG's length before the block
     std::string target_;     // the file KOVA.CFG names, through any symbolic links
     std::string directory_;  // the directory it lies in
-    int new_fd_ = -1;        // the new file beside it
+    int new_fd_ = -1;        // NEW
     std::string new_path_;
-    struct stat backup_of_ {};  // the old file as KOVA.BAK was made ready from it
-    int backup_fd_ = -1;        // a copy of the old bytes, or -1 for a second name of the file
-    std::string backup_path_;   // where KOVA.BAK is made ready; empty when none is made
-    Unsent& held_;              // the run's buffer, empty between dialogues
+    int copy_fd_ = -1;        // COPY, when it is a copy of the bytes; -1 for a second name
+    std::string copy_path_;   // COPY; empty when there is none
+    struct stat copy_of_ {};  // KOVA.CFG as COPY was made of it
+    off_t torn_tail_cut_ = 0;
+    Unsent& held_;  // the run's buffer, empty between dialogues
 };
-
-// Removes what killed runs left beside KOVA.CFG and KOVA.BAK: the program's own files
-// that no running copy holds.
-void remove_leftovers();
 
 }  // namespace zuzidez

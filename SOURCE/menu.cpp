@@ -7,6 +7,7 @@
 #include "config_file.hpp"
 #include "console/colours.hpp"
 #include "dialogues.hpp"
+#include "own_files.hpp"
 #include "question.hpp"
 
 namespace zuzidez {

@@ -28,8 +28,10 @@ std::string naming(std::string_view what, std::string_view argument) {
 std::string write_failure(const Failure& failure) {
     std::string message = joined(kWritingFailed, system_reason(failure.error));
     if (failure.undo_error == 0) return message + "; KOVA.CFG is as it was";
-    return message + "; KOVA.CFG is not as it was, taking the write back failed: " +
-           system_reason(failure.undo_error);
+    message += "; KOVA.CFG is not as it was, taking the write back failed: ";
+    message += system_reason(failure.undo_error);
+    if (failure.old_in_backup) message += "; the old one is KOVA.BAK";
+    return message;
 }
 
 }  // namespace
@@ -46,13 +48,25 @@ std::string message_of(const Failure& failure) {
             return joined(kCannotKeep, kShared);
         case Failure::What::write_failed:
             return write_failure(failure);
+        case Failure::What::backup_failed:
+            return joined(kCannotKeep, system_reason(failure.error)) + "; KOVA.CFG is as it was";
         case Failure::What::not_on_disk:
             return "KOVA.CFG is written, but bringing it to disk failed: " +
                    system_reason(failure.error);
+        case Failure::What::backup_not_kept:
+            return "KOVA.CFG is written, but keeping the old one as KOVA.BAK failed: " +
+                   system_reason(failure.error) + "; KOVA.BAK is as it was";
         case Failure::What::sync_at_exit:
-            return joined(kWritingFailed, system_reason(failure.error));
+            return "KOVA.CFG holds the blocks, but bringing them to disk failed: " +
+                   system_reason(failure.error);
     }
     return joined(kWritingFailed, system_reason(failure.error));
+}
+
+std::string torn_tail_cut(long long bytes) {
+    return "KOVA.CFG ended in " + std::to_string(bytes) +
+           " NUL bytes after its last whole line, as an append cut short by a power cut "
+           "leaves it; they are cut off";
 }
 
 std::string input_failure(int error) {

@@ -16,14 +16,18 @@ struct Failure {
         shared_file,         // KOVA.CFG belongs to another user in a shared directory
         shared_backup,       // so does KOVA.BAK
         write_failed,        // a write, a lock or a rename failed; see undo_error
+        backup_failed,       // KOVA.BAK could not be made at the commit; KOVA.CFG as it was
         not_on_disk,         // KOVA.CFG holds the dialogue's entries, the sync failed
-        sync_at_exit,        // bringing a script's blocks to disk failed at its end
+        backup_not_kept,     // KOVA.CFG is the new file; the old one did not become KOVA.BAK
+        sync_at_exit,        // a script's blocks are in KOVA.CFG, bringing them to disk failed
     };
     What what = What::write_failed;
     int error = 0;
     // Why a failed write into KOVA.CFG could not be taken back; 0 when the file is as
     // it was before the dialogue.
     int undo_error = 0;
+    // With undo_error: the old bytes are KOVA.BAK, on disk, for the operator to put back.
+    bool old_in_backup = false;
 };
 
 std::string message_of(const Failure& failure);
@@ -35,6 +39,10 @@ inline constexpr std::string_view kConferenceUnfinished =
 inline constexpr std::string_view kSentDialoguesNotRun = "the dialogues sent after it were not run";
 inline constexpr std::string_view kWaitingNotice =
     "Waiting for KOVA.CFG: another program is writing it (Ctrl-C stops the wait)";
+
+// What a run says on standard error when it cut the NUL bytes an append cut short by a
+// power cut left at KOVA.CFG's end: no failure, the run goes on.
+std::string torn_tail_cut(long long bytes);
 
 std::string input_failure(int error);
 std::string output_failure(int error);

@@ -127,9 +127,13 @@ void finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
     // to disk first. A script's blocks are synced once, at its end.
     std::optional<Failure> failure;
-    if (asked.finished() && !(failure = file.commit(run.console.input_is_terminal()))) {
-        end_dialogue(run);
-        return;
+    if (asked.finished()) {
+        failure = file.commit(run.console.input_is_terminal());
+        if (file.torn_tail_cut() > 0) run.reports.tell(torn_tail_cut(file.torn_tail_cut()));
+        if (!failure) {
+            end_dialogue(run);
+            return;
+        }
     }
     if (!failure) failure = file.failure();
     file.abandon();

@@ -35,6 +35,10 @@ void Reports::report(const std::string& message) {
     waiting_for_menu_ = message;
     // The menu shows only the last message, and only until the next choice: each one is
     // kept for standard error, whatever the screen showed.
+    tell(message);
+}
+
+void Reports::tell(const std::string& message) {
     if (standard_error_is_the_screen()) {
         held_for_the_screen_.push_back(message);
     } else {

@@ -20,6 +20,9 @@ class Reports {
     explicit Reports(const console::Console& console, std::FILE* errors = stderr);
 
     void report(const std::string& message);
+    // What the operator should know though nothing failed: standard error alone, held
+    // as a failure's message is, and no mark on the exit status.
+    void tell(const std::string& message);
     // Standard input could not be read: reported the first time only, however often the
     // program meets the ended input afterwards.
     void report_input_failure(int error);

@@ -9,6 +9,7 @@
 #include <climits>
 
 #include "console/terminal.hpp"
+#include "system_calls.hpp"
 
 namespace zuzidez::undo {
 namespace {
@@ -16,14 +17,13 @@ namespace {
 struct Removal {
     std::array<char, PATH_MAX> path{};
     int fd = -1;
-    bool only_if_empty = false;
     std::atomic<bool> armed{false};  // set once the rest is written, cleared before it changes
 };
 
 // The handler's only view of the run: plain bytes it reads only while their flag says
 // they are whole. Nothing holds the signals back, which would cost a batch
 // of dialogues two system calls each.
-std::array<Removal, 3> g_removals{};
+std::array<Removal, 2> g_removals{};
 std::array<char, 256> g_message{};
 std::size_t g_message_length = 0;
 std::atomic<bool> g_saying{false};       // the message is whole and a dialogue runs
@@ -37,21 +37,20 @@ Removal& removal(Slot slot) {
 bool still_ours(const Removal& r) {
     struct stat named {};
     struct stat held {};
-    if (::stat(r.path.data(), &named) != 0 || ::fstat(r.fd, &held) != 0) return false;
-    if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return false;
-    return !r.only_if_empty || held.st_size == 0;
+    if (sys::calls().stat(r.path.data(), &named) != 0 || sys::calls().fstat(r.fd, &held) != 0)
+        return false;
+    return named.st_dev == held.st_dev && named.st_ino == held.st_ino;
 }
 
 }  // namespace
 
-void remove_at_ending(Slot slot, std::string_view path, int fd, bool only_if_empty) {
+void remove_at_ending(Slot slot, std::string_view path, int fd) {
     Removal& r = removal(slot);
     r.armed = false;
     if (path.size() >= r.path.size()) return;  // no such path can have been made
     std::copy(path.begin(), path.end(), r.path.begin());
     r.path[path.size()] = '\0';
     r.fd = fd;
-    r.only_if_empty = only_if_empty;
     r.armed = true;
 }
 
@@ -85,10 +84,12 @@ void install() {
 }
 
 void run_at_ending() {
+    // Disarmed only once removed: a second ending signal arriving meanwhile runs this
+    // again and finds it still to do, rather than dying with the file left behind.
     for (Removal& r : g_removals) {
         if (!r.armed) continue;
+        if (still_ours(r)) sys::calls().unlink(r.path.data());
         r.armed = false;
-        if (still_ours(r)) ::unlink(r.path.data());
     }
     if (g_saying && ::write(STDERR_FILENO, g_message.data(), g_message_length) < 0) {
         // Nowhere left to say it; the file is as it was all the same.

@@ -9,11 +9,11 @@
 namespace zuzidez::undo {
 
 // Each thing a dialogue makes has its own slot, so each is forgotten on its own.
-enum class Slot { new_file, backup, created_file };
+enum class Slot { new_file, backup };
 
-// At an ending, `path` is removed if it still names the file open as `fd` (and, with
-// `only_if_empty`, that file is still empty): nothing another program made is touched.
-void remove_at_ending(Slot slot, std::string_view path, int fd, bool only_if_empty = false);
+// At an ending, `path` is removed if it still names the file open as `fd`: nothing
+// another program made is touched.
+void remove_at_ending(Slot slot, std::string_view path, int fd);
 void forget(Slot slot);
 // What an ending says on standard error, after the program's name, while a dialogue
 // runs; `text` must outlive the program. Nothing between dialogues.

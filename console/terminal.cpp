@@ -283,6 +283,10 @@ void restore_modes() {
 }
 
 void end_by_hangup() {
+    // As a handler runs, the ending signals held back: one arriving in the middle of the
+    // undo would end the process before it is done.
+    const sigset_t handled = handled_signals();
+    sigprocmask(SIG_BLOCK, &handled, nullptr);
     restore_modes();
     undo_before_dying();
     signal(SIGHUP, SIG_DFL);

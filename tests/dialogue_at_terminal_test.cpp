@@ -328,7 +328,8 @@ TEST(DialogueAtATerminal, UpCallsBackNothingOfADamagedLine) {
         {"an answer's bound", "CONF      = 3\r\nCONF      = " + bound_value + "\r\n", bound_value},
         {"past an answer's bound", "CONF      = 3\r\nCONF      = " + long_value + "\r\n", "3"},
         {"a key spaced otherwise", "CONF      = 3\r\nCONF = 4\r\n", "3"},
-        {"binary bytes", std::string("\0\xff\x1b[2J\r\n\0", 10), ""},
+        // Not NULs alone after the last line, which a run cuts off as an append's torn tail.
+        {"binary bytes", std::string("\0\xff\x1b[2J\r\n\0x", 10), ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <regex>
 
 #include "run_program.hpp"
 #include "test_support.hpp"
@@ -39,6 +40,12 @@ void make_files(const std::string& directory, const Files& files) {
             write_bytes(path, what);
         }
     }
+}
+
+Files without_own_files(Files files) {
+    static const std::regex own(R"((.*/)?[^/]+\.zuzidez-[A-Za-z0-9]{6})");
+    std::erase_if(files, [](const auto& entry) { return std::regex_match(entry.first, own); });
+    return files;
 }
 
 Files files_in(const std::string& directory) {

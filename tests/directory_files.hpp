@@ -15,6 +15,9 @@ inline const std::string kFifoEntry = "<fifo>";
 std::string symlink_to(const std::string& target);
 
 void make_files(const std::string& directory, const Files& files);
+// The same without the program's own files beside KOVA.CFG and KOVA.BAK (a new file
+// being written, the old one's second name), named as the program names them.
+Files without_own_files(Files files);
 // Every entry but the dot files, which belong to the test's own machinery.
 Files files_in(const std::string& directory);
 

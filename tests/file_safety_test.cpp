@@ -137,12 +137,13 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
          1,
          message("cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory")},
+        // No new file can be made: nothing is written in place for that.
         {"a directory that may not be written (uid 65534): KOVA.CFG untouched",
          {{"KOVA.CFG", kOld}},
          create_input(choice_like(23)) + "3\n",
          {{"KOVA.CFG", kOld}},
          1,
-         message("cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"),
+         message("cannot write KOVA.CFG: Permission denied"),
          true,
          [](const std::string& d) {
              chmod((d + "/KOVA.CFG").c_str(), 0666);
@@ -827,7 +828,7 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
     }
     {
         // The connection is reset at the third question: the dialogue did not finish, and
-        // the KOVA.CFG it made is gone again.
+        // the new file it made for its block is gone again; no KOVA.CFG appeared meanwhile.
         SCOPED_TRACE("a connection reset inside a dialogue");
         TemporaryDirectory dir;
         const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -846,7 +847,10 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
         close(server);
         ASSERT_EQ(write(client, "2\n1\n12\n", 7), 7);
         ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
-        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", ""}}));
+        const Files meanwhile = files_in(dir.path());
+        ASSERT_EQ(meanwhile.size(), 1u);
+        EXPECT_TRUE(meanwhile.begin()->first.starts_with("KOVA.CFG.zuzidez-"));
+        EXPECT_EQ(meanwhile.begin()->second, "");
         const linger reset{1, 0};
         setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
         close(client);

@@ -36,7 +36,7 @@ const std::string kOlderBackup = "OLDER BACKUP\r\n";
 
 // The calls that touch the directory's files, KOVA.CFG's lock included.
 const std::string kCalls =
-    "openat,write,fsync,fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat,"
+    "openat,read,write,fsync,fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat,"
     "ftruncate,fchown,fchmod,flock,close,getdents64";
 
 struct Call {
@@ -78,7 +78,9 @@ TracedRun traced(const std::string& directory, const std::string& input,
             on_the_directory[name] = std::regex("^" + name + R"re(\((\d+<)re" + directory +
                                                 R"re([/>]|.*"(KOVA[^"]*|\.)"))re");
         }
-        if (std::regex_search(line, on_the_directory[name]))
+        // The dot files are the test's own: its input, its trace.
+        if (std::regex_search(line, on_the_directory[name]) &&
+            line.find("<" + directory + "/.") == std::string::npos)
             t.calls.push_back({name, line, occurrence});
     }
     return t;
@@ -111,8 +113,11 @@ std::string listing(const std::vector<Call>& calls) {
     return text;
 }
 
-// Write, sync the file, keep the old one as KOVA.BAK, rename, sync the directory: a
-// sync left out or moved before the write it must follow fails here.
+// Write, sync the file, give the old one a second name, rename the new one onto
+// KOVA.CFG, sync the directory, and only then the old one onto KOVA.BAK, and sync again:
+// a sync left out or moved before the write it must follow fails here, and so does
+// KOVA.BAK named before KOVA.CFG is the new file on disk, when a cut could leave the two
+// names one file.
 TEST(SystemCalls, ANewFileIsOnDiskBeforeItTakesTheName) {
     if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
     TemporaryDirectory dir;
@@ -131,18 +136,21 @@ TEST(SystemCalls, ANewFileIsOnDiskBeforeItTakesTheName) {
     const int directory_synced =
         find_call(c, "^fsync\\(\\d+<" + dir.path() + ">\\)\\s+= 0", renamed);
     SCOPED_TRACE(listing(c));
+    const int directory_synced_again =
+        find_call(c, "^fsync\\(\\d+<" + dir.path() + ">\\)\\s+= 0", backup);
     ASSERT_GE(linked, 0);
     ASSERT_GE(written, 0);
     EXPECT_GT(synced, written);
-    EXPECT_GT(backup, synced);
-    EXPECT_GT(backup, linked);
-    EXPECT_GT(renamed, backup);
+    EXPECT_GT(renamed, synced);
+    EXPECT_GT(renamed, linked);
     EXPECT_GT(directory_synced, renamed);
+    EXPECT_GT(backup, directory_synced);
+    EXPECT_GT(directory_synced_again, backup);
     EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}));
 }
 
-// A file with a second name is written in place: the copy kept for KOVA.BAK is on disk
-// before it takes the name, and the file's new bytes before the old ones lose theirs.
+// A file with a second name is written in place: the copy kept for KOVA.BAK is on disk,
+// and named KOVA.BAK on disk, before the file is cut and written.
 TEST(SystemCalls, AFileWrittenInPlaceIsKeptByASyncedCopy) {
     if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
     TemporaryDirectory dir;
@@ -160,13 +168,15 @@ TEST(SystemCalls, AFileWrittenInPlaceIsKeptByASyncedCopy) {
     const int file_synced = find_call(c, "^fsync\\(" + file_fd + "\\)\\s+= 0", written);
     const int kept = find_call(c, R"(^rename\("\./KOVA\.BAK\.zuzidez-\w{6}", "KOVA\.BAK"\)\s+= 0)");
     const int directory_synced = find_call(c, "^fsync\\(\\d+<" + dir.path() + ">\\)\\s+= 0", kept);
+    const int cut = find_call(c, "^ftruncate\\(" + file_fd + ", 0\\)");
     ASSERT_GE(copied, 0);
     ASSERT_GE(written, 0);
     EXPECT_GT(copy_synced, copied);
     EXPECT_GT(kept, copy_synced);
-    EXPECT_GT(file_synced, written);
-    EXPECT_GT(kept, file_synced);
     EXPECT_GT(directory_synced, kept);
+    EXPECT_GT(cut, directory_synced);
+    EXPECT_GT(written, cut);
+    EXPECT_GT(file_synced, written);
     EXPECT_EQ(
         files_in(dir.path()),
         (Files{{"KOVA.CFG", new_file(kNew)}, {"other.cfg", new_file(kNew)}, {"KOVA.BAK", kOld}}));
@@ -224,8 +234,8 @@ TEST(SystemCalls, TheCopyForKOVABAKIsOfTheFileItKeeps) {
     EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOlderBackup}, {"other.cfg", kOld}}));
 }
 
-// A script's blocks: each in one write of the whole block, one sync of the file after
-// the last, then of the directory that names it.
+// A script's blocks sent at once: each in one write of the whole block, one sync of the
+// file after the last; no name changed, so no directory is synced.
 TEST(SystemCalls, AScriptsBlocksAreWrittenWholeAndSyncedOnce) {
     if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
     const Answers other = {"2", "hub-2", "Y", "B", "200"};
@@ -250,22 +260,29 @@ TEST(SystemCalls, AScriptsBlocksAreWrittenWholeAndSyncedOnce) {
     const int synced = find_call(c, "^fsync\\(" + file_fd + "\\)\\s+= 0");
     EXPECT_GT(synced, second);
     EXPECT_EQ(find_call(c, "^fsync\\(" + file_fd, synced + 1), -1);
-    EXPECT_GT(find_call(c, "^fsync\\(\\d+<" + dir.path() + ">\\)\\s+= 0", synced), synced);
+    EXPECT_EQ(find_call(c, "^fsync\\(\\d+<" + dir.path() + ">\\)"), -1);
     EXPECT_EQ(
         files_in(dir.path()),
         (Files{{"KOVA.CFG", kOld + conference_block(kConference) + conference_block(other)}}));
 }
 
 // What KOVA.CFG holds is read to be called back only where an operator can call it back:
-// a script's dialogues never open it for reading.
+// a script's dialogues read no more of a long file than its last few kilobytes, for a
+// torn tail.
 TEST(SystemCalls, AScriptReadsNothingOfKOVACFGToCallBack) {
     if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
     TemporaryDirectory dir;
-    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    make_files(dir.path(), {{"KOVA.CFG", kOld + blocks_of_length(100000)}});
     const TracedRun t = traced(dir.path(), add_input(kConference) + add_input(kConference) + "3\n");
     ASSERT_EQ(t.run.exit_status, 0) << t.errors;
     SCOPED_TRACE(listing(t.calls));
-    EXPECT_EQ(find_call(t.calls, R"re(^openat\(.*"KOVA\.CFG", O_RDONLY)re"), -1);
+    const std::regex read_of_the_file(R"(^read\(\d+<[^>]*/KOVA\.CFG>.*= (\d+)$)");
+    long bytes_read = 0;
+    for (const Call& call : t.calls) {
+        std::smatch read;
+        if (std::regex_match(call.line, read, read_of_the_file)) bytes_read += std::stol(read[1]);
+    }
+    EXPECT_LE(bytes_read, 4096);
 }
 
 struct Scenario {
@@ -273,9 +290,6 @@ struct Scenario {
     std::string input;
     Files before;
     std::vector<Files> whole;  // the directory as it may be after the run: old, or new
-    // The file a dialogue made to hold its lock, empty: what it removes on every ending
-    // it sees, it cannot remove when killed.
-    std::vector<Files> after_a_kill = {};
 };
 
 std::vector<Scenario> scenarios() {
@@ -285,12 +299,12 @@ std::vector<Scenario> scenarios() {
          create_input(kNew) + "3\n",
          old,
          {old, {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}}},
-        // The old bytes are KOVA.BAK once the new file is in its place, but it may not
-        // yet have its name when the new one fails to get its own.
-        {"entry 1 over an old file, KOVA.BAK already the old bytes",
+        // The old file takes KOVA.BAK's name after the new one has taken KOVA.CFG's: a
+        // failure between them leaves KOVA.BAK as it was.
+        {"entry 1 over an old file, KOVA.BAK not yet the old file",
          create_input(kNew) + "3\n",
          old,
-         {{{"KOVA.CFG", kOld}, {"KOVA.BAK", kOld}}}},
+         {{{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOlderBackup}}}},
         {"entry 2 over an old file",
          add_input(kConference) + "3\n",
          old,
@@ -302,26 +316,15 @@ std::vector<Scenario> scenarios() {
         {"entry 2 where there was none",
          add_input(kConference) + "3\n",
          {},
-         {{}, {{"KOVA.CFG", conference_block(kConference)}}},
-         {{{"KOVA.CFG", ""}}}},
+         {{}, {{"KOVA.CFG", conference_block(kConference)}}}},
     };
 }
 
-// The directory without the program's own files beside KOVA.CFG and KOVA.BAK.
-Files whole_files(Files files) {
-    std::erase_if(files, [](const auto& entry) {
-        return std::regex_match(entry.first, std::regex(R"(KOVA\.(CFG|BAK)\.zuzidez-\w{6})"));
-    });
-    return files;
-}
-
-bool is_one_of(const Files& files, const Scenario& s, bool killed) {
-    const auto in = [&](const std::vector<Files>& states) {
-        return std::find(states.begin(), states.end(), files) != states.end();
-    };
+bool is_one_of(const Files& files, const Scenario& s) {
     for (const Scenario& other : scenarios()) {
         if (other.input != s.input || other.before != s.before) continue;
-        if (in(other.whole) || (killed && in(other.after_a_kill))) return true;
+        if (std::find(other.whole.begin(), other.whole.end(), files) != other.whole.end())
+            return true;
     }
     return false;
 }
@@ -353,9 +356,9 @@ void inject_at_every_call(const std::string& fault) {
             TemporaryDirectory dir;
             make_files(dir.path(), s.before);
             const TracedRun t = traced(dir.path(), s.input, inject);
-            const Files after = whole_files(files_in(dir.path()));
+            const Files after = without_own_files(files_in(dir.path()));
             const bool killed = !fault.starts_with("error");
-            EXPECT_TRUE(is_one_of(after, s, killed)) << ::testing::PrintToString(after);
+            EXPECT_TRUE(is_one_of(after, s)) << ::testing::PrintToString(after);
             if (!killed) {
                 const bool kept_old = after == s.before;
                 // Nothing stands in for a sync, a rename or a write of the file: a failure

@@ -195,10 +195,10 @@ TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
         {"a directory that may not be written, run as a user its mode stops: KOVA.CFG untouched",
          0,
          {{"KOVA.CFG", kOld}},
-         {{"1", nullptr, "Cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied", 21}, {"3"}},
+         {{"1", nullptr, "Cannot write KOVA.CFG: Permission denied", 21}, {"3"}},
          {{"KOVA.CFG", kOld}},
          1,
-         {"zuzidez: cannot keep the old KOVA.CFG as KOVA.BAK: Permission denied"},
+         {"zuzidez: cannot write KOVA.CFG: Permission denied"},
          true,
          [](const std::string& d) {
              chmod((d + "/KOVA.CFG").c_str(), 0666);
@@ -299,7 +299,9 @@ void wait_for_the_lock(bool interrupted) {
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.errors, "");
     const std::string others_block = conference_block(other);
-    EXPECT_EQ(files_in(tmux.directory()), (Files{{"KOVA.CFG", others_block}}));
+    // The operator's block waits in a file of the program's own, made where there was no
+    // KOVA.CFG: the script's block made one.
+    EXPECT_EQ(without_own_files(files_in(tmux.directory())), (Files{{"KOVA.CFG", others_block}}));
     const int held = open((tmux.directory() + "/KOVA.CFG").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     for (const std::string& a : kConference) {
@@ -325,16 +327,17 @@ void wait_for_the_lock(bool interrupted) {
     EXPECT_EQ(files_in(tmux.directory()), after);
 }
 
-// At a terminal a block is on disk, its directory entry too, before the operator is
-// asked anything again: traced by strace, from the block's one write to the next read
-// of the keys.
-TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
-    if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0)
-        GTEST_SKIP() << "strace cannot trace here";
+// At a terminal a block is on disk before the operator is asked anything again, and
+// where it made KOVA.CFG, the name too: traced by strace, from the block's one write to
+// the next read of the keys.
+void block_on_disk_before_the_next_read(bool file_there) {
+    SCOPED_TRACE(file_there ? "appended to KOVA.CFG" : "where there was no KOVA.CFG");
     TmuxSession tmux(
-        "ASAN_OPTIONS=detect_leaks=0 strace -qq -y -o .trace -e trace=read,write,fsync " +
+        "ASAN_OPTIONS=detect_leaks=0 strace -qq -y -o .trace -e trace=read,write,fsync,rename,"
+        "renameat2 " +
             program(),
         terminal_environment());
+    if (file_there) write_bytes(tmux.directory() + "/KOVA.CFG", kOld);
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     tmux.type("2");
     tmux.key("Enter");
@@ -353,19 +356,33 @@ TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
         }
         return calls.size();
     };
-    const std::string file = "\\d+<" + tmux.directory() + "/KOVA\\.CFG>";
+    // Where there was none, the block is written to a new file that takes the name.
+    const std::string file = "\\d+<" + tmux.directory() +
+                             (file_there ? "/KOVA\\.CFG>" : "/KOVA\\.CFG\\.zuzidez-\\w{6}>");
     const std::size_t written =
         find("^write\\(" + file + ".*= " + std::to_string(kBlock.size()), 0);
     const std::size_t synced = find("^fsync\\(" + file + "\\)\\s+= 0", written);
-    const std::size_t directory = find("^fsync\\(\\d+<" + tmux.directory() + ">\\)\\s+= 0", synced);
     const std::size_t next_read = find("^read\\(0<", written);
     SCOPED_TRACE(read_bytes(tmux.directory() + "/.trace"));
     ASSERT_LT(written, calls.size());
-    EXPECT_LT(synced, directory);
-    EXPECT_LT(directory, next_read);
+    EXPECT_LT(synced, next_read);
+    if (!file_there) {
+        const std::size_t named = find("^rename", synced);
+        const std::size_t directory =
+            find("^fsync\\(\\d+<" + tmux.directory() + ">\\)\\s+= 0", named);
+        EXPECT_LT(named, directory);
+        EXPECT_LT(directory, next_read);
+    }
     EXPECT_LT(next_read, calls.size());
     EXPECT_EQ(find("^write\\(" + file, written + 1), calls.size()) << "the block in more writes";
-    EXPECT_EQ(files_in(tmux.directory()), (Files{{"KOVA.CFG", kBlock}}));
+    EXPECT_EQ(files_in(tmux.directory()), (Files{{"KOVA.CFG", (file_there ? kOld : "") + kBlock}}));
+}
+
+TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
+    if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0)
+        GTEST_SKIP() << "strace cannot trace here";
+    for (const bool file_there : {true, false})
+        block_on_disk_before_the_next_read(file_there);
 }
 
 TEST(FileSafetyInTmux, ALockedFileIsWaitedForWithANotice) {

@@ -1,0 +1,62 @@
+#include "file_io.hpp"
+
+#include <fcntl.h>
+
+#include <array>
+
+namespace zuzidez {
+
+Descriptor::~Descriptor() {
+    if (fd_ >= 0) sys::calls().close(fd_);
+}
+
+void close_descriptor(int& fd) {
+    if (fd >= 0) sys::calls().close(fd);
+    fd = -1;
+}
+
+bool write_all(int fd, std::string_view bytes, std::size_t& sent) {
+    while (sent < bytes.size()) {
+        const ssize_t n = retried(
+            [&] { return sys::calls().write(fd, bytes.data() + sent, bytes.size() - sent); });
+        if (n < 0) return false;
+        sent += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool copy_bytes(int from, int to) {
+    std::array<char, 65536> buffer;
+    for (;;) {
+        const ssize_t n =
+            retried([&] { return sys::calls().read(from, buffer.data(), buffer.size()); });
+        if (n <= 0) return n == 0;
+        std::size_t sent = 0;
+        if (!write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)), sent))
+            return false;
+    }
+}
+
+bool sync_descriptor(int fd) {
+    return retried([&] { return sys::calls().fsync(fd); }) == 0 || errno == EINVAL ||
+           errno == EROFS;
+}
+
+bool sync_directory(const std::string& directory, int& error) {
+    const Descriptor dir(
+        sys::calls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    if (dir.get() < 0) {
+        if (errno == EACCES) return true;
+        error = errno;
+        return false;
+    }
+    if (sync_descriptor(dir.get())) return true;
+    error = errno;
+    return false;
+}
+
+bool no_locks_here(int error) {
+    return error == ENOLCK || error == EOPNOTSUPP || error == EINVAL;
+}
+
+}  // namespace zuzidez

@@ -1,0 +1,76 @@
+// What a script's dialogues keep between them: the buffer a dialogue writes into before
+// its bytes go to the file, and the descriptor of the file the last block was appended
+// to, kept locked from one dialogue to the next while the input is at hand, and brought
+// to disk whenever the input pauses and at the end of the run.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "messages.hpp"
+
+namespace zuzidez {
+
+// What a dialogue writes before it goes to the file: grown once, then reused for every
+// dialogue of the run, and appended to by plain copies.
+class Unsent {
+  public:
+    void append(std::string_view bytes) {
+        if (bytes.empty()) return;
+        if (capacity_ - size_ < bytes.size()) grow(bytes.size());
+        std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
+        size_ += bytes.size();
+    }
+    void clear() { size_ = 0; }
+    std::string_view bytes() const { return {bytes_.get(), size_}; }
+
+  private:
+    void grow(std::size_t more);
+
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+class HeldFile {
+  public:
+    HeldFile() = default;
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    // Before the program waits for more input: what the dialogues appended goes to disk,
+    // so a pause in the input leaves no block unsynced for long, and another program
+    // waiting for the file gets it.
+    void let_others_write();
+    // Brings to disk what is not there yet, at the end of the run. Nothing when there was
+    // nothing to do or all went to disk; else the first failure, at a pause or now.
+    std::optional<Failure> sync();
+    // Called before a commit waits while another program writes KOVA.CFG, and again
+    // after each signal that interrupts the wait, so a notice can be shown and repainted.
+    void when_waiting(std::function<void()> notice) { waiting_ = std::move(notice); }
+
+  private:
+    friend class ConfigFile;
+    // `fd` now holds a block not yet on disk, and the lock.
+    void keep(int fd, dev_t device, ino_t inode);
+    void sync_what_is_kept();
+
+    int fd_ = -1;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool locked_ = false;
+    bool unsynced_ = false;
+    int error_ = 0;  // the first sync that failed
+    std::function<void()> waiting_;
+    // What a dialogue writes, held until it goes to the file: one buffer for the run, so
+    // a batch of dialogues allocates none of its own.
+    Unsent unsent_;
+};
+
+}  // namespace zuzidez

@@ -1,0 +1,66 @@
+#include "system_calls.hpp"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace zuzidez::sys {
+namespace {
+
+int open_file(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+int change_flags(int fd, int command, int argument) {
+    return ::fcntl(fd, command, argument);
+}
+
+ssize_t random_bytes(void* buffer, std::size_t size, unsigned flags) {
+    return ::getrandom(buffer, size, flags);
+}
+
+int rename_without_replacing(const char* from, const char* to) {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+constexpr Calls kReal = {
+    .open = open_file,
+    .close = ::close,
+    .read = ::read,
+    .write = ::write,
+    .lseek = ::lseek,
+    .fsync = ::fsync,
+    .ftruncate = ::ftruncate,
+    .fstat = ::fstat,
+    .stat = ::stat,
+    .lstat = ::lstat,
+    .readlink = ::readlink,
+    .link = ::link,
+    .rename = ::rename,
+    .rename_noreplace = rename_without_replacing,
+    .unlink = ::unlink,
+    .fchown = ::fchown,
+    .fchmod = ::fchmod,
+    .flock = ::flock,
+    .fcntl = change_flags,
+    .getrandom = random_bytes,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+};
+
+Calls g_calls = kReal;
+
+}  // namespace
+
+const Calls& real_calls() {
+    return kReal;
+}
+
+Calls& calls() {
+    return g_calls;
+}
+
+}  // namespace zuzidez::sys
