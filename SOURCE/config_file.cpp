@@ -112,10 +112,9 @@ bool ConfigFile::fail(Failure::What what, int error) {
 bool ConfigFile::open_for_replacing() {
     // Our own lock on it would keep the commit waiting for ever.
     held_file_.let_others_write();
-    if (names_another_users_file(kConfigFileName)) return refuse(Failure::What::shared_file, 0);
-    if (names_another_users_file(kBackupFileName)) return refuse(Failure::What::shared_backup, 0);
-    target_ = followed(kConfigFileName);
-    directory_ = directory_of(target_);
+    if (!operators_own(kConfigFileName, Failure::What::shared_file) ||
+        !operators_own(kBackupFileName, Failure::What::shared_backup) || !find_target())
+        return false;
     struct stat old {};
     if (sys::calls().stat(kConfigFileName, &old) == 0) return open_existing_for_replacing();
     if (errno != ENOENT) return refuse(Failure::What::cannot_open, errno);
@@ -154,6 +153,24 @@ bool ConfigFile::open_existing_for_replacing() {
     way_ = Way::in_place;
     return old.st_size == 0 || make_copy_of_old_bytes(old) ||
            refuse(Failure::What::cannot_keep_backup, errno);
+}
+
+bool ConfigFile::operators_own(const char* name, Failure::What otherwise) {
+    switch (owner_of(name)) {
+        case Owner::operator_s:
+            return true;
+        case Owner::another_user:
+            return refuse(otherwise, 0);
+        case Owner::unknown:
+            break;
+    }
+    return refuse(Failure::What::cannot_open, errno);
+}
+
+bool ConfigFile::find_target() {
+    if (!followed(kConfigFileName, target_)) return refuse(Failure::What::cannot_open, errno);
+    directory_ = directory_of(target_);
+    return true;
 }
 
 bool ConfigFile::backup_is_a_directory() {
@@ -204,7 +221,7 @@ bool ConfigFile::make_copy_of_old_bytes(const struct stat& old) {
 bool ConfigFile::open_for_appending() {
     way_ = Way::held;
     if (take_held_file()) return true;
-    if (names_another_users_file(kConfigFileName)) return refuse(Failure::What::shared_file, 0);
+    if (!operators_own(kConfigFileName, Failure::What::shared_file)) return false;
     // Our own lock on it would keep the commit waiting for ever.
     held_file_.let_others_write();
     // Locked only to be written: never while the operator types.
@@ -213,9 +230,7 @@ bool ConfigFile::open_for_appending() {
         if (errno != ENOENT) return refuse(Failure::What::cannot_open, errno);
         // No KOVA.CFG: it appears only with its block, never empty.
         way_ = Way::no_file;
-        target_ = followed(kConfigFileName);
-        directory_ = directory_of(target_);
-        return make_new_file() || refuse(Failure::What::cannot_open, errno);
+        return find_target() && (make_new_file() || refuse(Failure::What::cannot_open, errno));
     }
     struct stat status {};
     if (sys::calls().fstat(fd_, &status) != 0) return refuse(Failure::What::cannot_open, errno);

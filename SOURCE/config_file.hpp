@@ -114,6 +114,8 @@ class ConfigFile {
     };
 
     bool open_for_replacing();
+    bool operators_own(const char* name, Failure::What otherwise);
+    bool find_target();
     bool open_existing_for_replacing();
     bool open_for_appending();
     bool take_held_file();

@@ -43,8 +43,9 @@ bool sync_descriptor(int fd) {
 }
 
 bool sync_directory(const std::string& directory, int& error) {
-    const Descriptor dir(
-        sys::calls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0));
+    const Descriptor dir(retried([&] {
+        return sys::calls().open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    }));
     if (dir.get() < 0) {
         if (errno == EACCES) return true;
         error = errno;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <climits>
 
 #include "system_calls.hpp"
@@ -31,39 +32,50 @@ std::string base_of(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::vector<std::string> link_chain(std::string path) {
-    std::vector<std::string> chain{path};
+bool link_chain(const std::string& path, std::vector<std::string>& chain) {
+    chain = {path};
     for (int links = 0; links < 40; ++links) {
+        const std::string& name = chain.back();
         struct stat status {};
-        if (sys::calls().lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+        if (sys::calls().lstat(name.c_str(), &status) != 0) return errno == ENOENT;
+        if (!S_ISLNK(status.st_mode)) return true;
         std::array<char, PATH_MAX> target;
-        const ssize_t n = sys::calls().readlink(path.c_str(), target.data(), target.size());
-        if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) break;
+        const ssize_t n = sys::calls().readlink(name.c_str(), target.data(), target.size());
+        if (n < 0) return false;
+        if (n == 0 || static_cast<std::size_t>(n) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
         std::string next(target.data(), static_cast<std::size_t>(n));
-        if (next[0] != '/' && path.find('/') != std::string::npos)
-            next = directory_of(path) + "/" + next;
-        path = std::move(next);
-        chain.push_back(path);
+        if (next[0] != '/' && name.find('/') != std::string::npos)
+            next = directory_of(name) + "/" + next;
+        chain.push_back(std::move(next));
     }
-    return chain;
+    errno = ELOOP;
+    return false;
 }
 
-std::string followed(const std::string& path) {
-    return link_chain(path).back();
+bool followed(const std::string& path, std::string& target) {
+    std::vector<std::string> chain;
+    if (!link_chain(path, chain)) return false;
+    target = chain.back();
+    return true;
 }
 
-bool names_another_users_file(const std::string& path) {
-    for (const std::string& name : link_chain(path)) {
+Owner owner_of(const std::string& path) {
+    std::vector<std::string> chain;
+    if (!link_chain(path, chain)) return Owner::unknown;
+    for (const std::string& name : chain) {
         struct stat entry {};
         struct stat directory {};
-        if (sys::calls().lstat(name.c_str(), &entry) != 0 ||
-            sys::calls().stat(directory_of(name).c_str(), &directory) != 0)
-            return false;
+        if (sys::calls().lstat(name.c_str(), &entry) != 0)
+            return errno == ENOENT ? Owner::operator_s : Owner::unknown;
+        if (sys::calls().stat(directory_of(name).c_str(), &directory) != 0) return Owner::unknown;
         const bool shared = (directory.st_mode & S_ISVTX) && (directory.st_mode & S_IWOTH);
         const bool others = entry.st_uid != ::geteuid() && entry.st_uid != directory.st_uid;
-        if (shared && others) return true;
+        if (shared && others) return Owner::another_user;
     }
-    return false;
+    return Owner::operator_s;
 }
 
 }  // namespace zuzidez

@@ -16,16 +16,20 @@ bool names_file(const std::string& path, int fd);
 std::string directory_of(const std::string& path);
 std::string base_of(const std::string& path);
 
-// The names a name stands for, itself first, each symbolic link followed to the next.
-std::vector<std::string> link_chain(std::string path);
+// The names a name stands for, itself first, each symbolic link followed to the next;
+// false, errno set, where one of them could not be looked at: a name taken for no link
+// when it is one would have the link replaced by a file.
+bool link_chain(const std::string& path, std::vector<std::string>& chain);
 // The file a name stands for once its symbolic links are followed, so a new file is
 // made beside that one and the link stays a link. It need not exist.
-std::string followed(const std::string& path);
+bool followed(const std::string& path, std::string& target);
 
-// In a directory others may write, with the sticky bit set, a name another user made
-// stands for a file the operator never chose: the kernel's protected_symlinks,
-// protected_regular and protected_fifos rules refuse such names where they are on, and
-// so does the program, for every kind of file.
-bool names_another_users_file(const std::string& path);
+// Whose file a name stands for, through its links. In a directory others may write,
+// with the sticky bit set, a name another user made stands for a file the operator
+// never chose: the kernel's protected_symlinks, protected_regular and protected_fifos
+// rules refuse such names where they are on, and so does the program, for every kind of
+// file. Unknown, errno set, where a name could not be looked at.
+enum class Owner { operator_s, another_user, unknown };
+Owner owner_of(const std::string& path);
 
 }  // namespace zuzidez

@@ -21,7 +21,7 @@ HeldFile::~HeldFile() {
 }
 
 void HeldFile::sync_what_is_kept() {
-    if (!unsynced_) return;
+    if (!unsynced_ || fd_ < 0) return;
     unsynced_ = false;
     if (!sync_descriptor(fd_) && error_ == 0) error_ = errno;
 }
@@ -41,12 +41,12 @@ void HeldFile::keep(int fd, dev_t device, ino_t inode) {
 }
 
 void HeldFile::let_others_write() {
-    if (fd_ < 0) return;
-    sync_what_is_kept();
     if (!locked_) return;
     locked_ = false;
     if (sys::calls().flock(fd_, LOCK_UN) == 0) return;
-    // Still locked, the program would wait for itself: closing it lets the lock go.
+    // Still locked, the program would wait for itself: what the descriptor wrote is
+    // brought to disk now, and closing it lets the lock go.
+    sync_what_is_kept();
     close_descriptor(fd_);
 }
 

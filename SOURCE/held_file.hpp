@@ -44,10 +44,14 @@ class HeldFile {
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
 
-    // Before the program waits for more input: what the dialogues appended goes to disk,
-    // so a pause in the input leaves no block unsynced for long, and another program
-    // waiting for the file gets it.
+    // Before the program waits for more input: another program waiting for the file
+    // gets it.
     void let_others_write();
+    // Whether a block appended is not yet on disk.
+    bool unsynced() const { return unsynced_; }
+    // Brings it there now: where the input pauses, so that no block waits unsynced for
+    // the next line of a script fed slowly. A failure is kept for the end of the run.
+    void sync_what_is_kept();
     // Brings to disk what is not there yet, at the end of the run. Nothing when there was
     // nothing to do or all went to disk; else the first failure, at a pause or now.
     std::optional<Failure> sync();
@@ -59,7 +63,6 @@ class HeldFile {
     friend class ConfigFile;
     // `fd` now holds a block not yet on disk, and the lock.
     void keep(int fd, dev_t device, ino_t inode);
-    void sync_what_is_kept();
 
     int fd_ = -1;
     dev_t device_ = 0;

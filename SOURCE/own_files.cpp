@@ -129,8 +129,9 @@ void remove_own_file(undo::Slot slot, const std::string& path, int& fd, int name
 }
 
 void remove_leftovers() {
-    const std::string target = followed(kConfigFileName);
-    remove_leftovers_in(directory_of(target), base_of(target));
+    std::string target;
+    if (followed(kConfigFileName, target))
+        remove_leftovers_in(directory_of(target), base_of(target));
     remove_leftovers_in(".", kBackupFileName);
 }
 

@@ -1,8 +1,5 @@
 #include "question.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include "messages.hpp"
 #include "undo_at_ending.hpp"
 
@@ -17,12 +14,6 @@ void drop_answers(Run& run, std::size_t answers) {
     for (std::size_t k = 0; k < answers; ++k) {
         if (!read_line(run, dropped)) return;
     }
-}
-
-bool more_input_at_hand(const Run& run) {
-    if (run.console.line_ready()) return true;
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    return ::poll(&input, 1, 0) == 1;
 }
 
 // The later dialogues a script has sent with a failed one are not run, and no conference
@@ -143,8 +134,7 @@ void finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const
 }
 
 void await_choice(Run& run) {
-    if (run.skipping_sent_dialogues && !more_input_at_hand(run))
-        run.skipping_sent_dialogues = false;
+    if (run.skipping_sent_dialogues && !run.input_at_hand()) run.skipping_sent_dialogues = false;
 }
 
 bool skipped_after_a_failure(Run& run, const Dialogue& dialogue) {

@@ -1,5 +1,8 @@
 #include "run.hpp"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include "messages.hpp"
 
 namespace zuzidez {
@@ -17,7 +20,16 @@ Run::Run(console::Console console_of_run, std::FILE* errors)
     held_file.when_waiting([this] { show_waiting_notice(); });
 }
 
+bool Run::input_at_hand() const {
+    if (console.line_ready()) return true;
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&input, 1, 0) == 1;
+}
+
 bool Run::before_waiting() {
+    // Asked only with a block unsynced: a batch fed at once never pauses, and pays for
+    // no sync until its end.
+    if (held_file.unsynced() && !input_at_hand()) held_file.sync_what_is_kept();
     if (!dialogue_file_) {
         held_file.let_others_write();
         return true;

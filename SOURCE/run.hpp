@@ -22,6 +22,8 @@ class Run {
     // written, so nothing typed is lost meanwhile; between dialogues (nullptr) a wait
     // lets other programs write KOVA.CFG.
     void writing(ConfigFile* file) { dialogue_file_ = file; }
+    // Whether a line of input is there to be read without waiting.
+    bool input_at_hand() const;
 
     console::Console console;
     Reports reports;
