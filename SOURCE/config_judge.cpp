@@ -662,6 +662,12 @@ class ConfigJudge::Judgement {
 
     void take(const Line& line) {
         if (pending_empty_) resolve_pending_empty(&line);
+        if (is_torn_tail(line)) {
+            return findings_.report(line.number, line.length,
+                                    " NUL bytes after the last whole line, as an append cut "
+                                    "short by a power cut leaves them: zuzidez cuts them off "
+                                    "the next time it adds a block or writes a new file");
+        }
         if (line.length == 0) {
             // Whether it opens a conference block the next line tells.
             pending_empty_ = EmptyLine{line.number, line.marks, line.ending};
@@ -674,6 +680,11 @@ class ConfigJudge::Judgement {
         const std::string_view entry =
             plain.empty() ? placer_.place(line) : placer_.take_next(line);
         ends_.ending(line.number, line.ending, entry);
+    }
+
+    // What the writer cuts off: NUL bytes alone after the last line end.
+    static bool is_torn_tail(const Line& line) {
+        return line.ending == Ending::none && line.length > 0 && line.all_nul && line.marks == 0;
     }
 
     void take_marks(const Line& line) {

@@ -98,12 +98,13 @@ class LineSplitter {
                 return at + 1;
             default:
                 if (!line_.control) line_.control = static_cast<unsigned char>(*at);
-                add_text(at, at + 1);
+                add_text(at, at + 1, *at == '\0');
                 return at + 1;
         }
     }
 
-    void add_text(const char* from, const char* to) {
+    void add_text(const char* from, const char* to, bool nul = false) {
+        if (from != to) line_.all_nul = line_.all_nul && nul;
         line_.length += static_cast<std::uint64_t>(to - from);
         const std::size_t room = kept_bytes_ - line_.kept.size();
         const std::size_t kept = std::min(room, static_cast<std::size_t>(to - from));
@@ -132,6 +133,7 @@ class LineSplitter {
         line_.rest_is_digits = true;
         line_.rest_value = 0;
         line_.control.reset();
+        line_.all_nul = true;
         line_.marks = 0;
     }
 

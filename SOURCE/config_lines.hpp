@@ -37,6 +37,7 @@ struct Line {
     bool rest_is_digits = true;            // the bytes past `kept`
     std::uint32_t rest_value = 0;          // their value, held at kRestValueCeiling
     std::optional<unsigned char> control;  // the first byte below 0x20 in the text
+    bool all_nul = true;                   // no byte of the text but NUL
     int marks = 0;  // bytes 26 on the line, not counting one that ends the file
     Ending ending = Ending::none;
 };

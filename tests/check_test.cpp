@@ -502,6 +502,28 @@ TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
           "KOVA.CFG:26: a conference block after the end-of-file mark of line 13",
           summary + "2 problems"},
          1},
+        // What an append cut by a power cut leaves (ext4 keeps the new size before the
+        // bytes): one finding for the tail, which the next block's run cuts off.
+        {"NUL bytes after the last line",
+         append(std::string(156, '\0')),
+         "",
+         {"KOVA.CFG:32: 156 NUL bytes after the last whole line, as an append cut short by a "
+          "power cut leaves them: zuzidez cuts them off the next time it adds a block or "
+          "writes a new file",
+          summary + "1 problem"},
+         1},
+        {"NUL bytes after the last line, then a block added",
+         append(std::string(156, '\0')),
+         add_input({"2", "12", "Y", "B", "5"}),
+         {"KOVA.CFG: a new-file section and 2 conferences; no problems"},
+         0},
+        {"NUL bytes inside the last line are no torn tail",
+         append(std::string("x") + std::string(3, '\0')),
+         "",
+         {"KOVA.CFG:32: unexpected line \"x\\x00\\x00\\x00\"",
+          "KOVA.CFG:32: the last line has no line end: the file may be cut",
+          summary + "2 problems"},
+         1},
         {"two marks at the end",
          append("\x1a\x1a"),
          "",

@@ -49,6 +49,9 @@ const std::string kFileIsADirectory = message("cannot write KOVA.CFG: Is a direc
 const std::string kNoSpace =
     message("writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was");
 const std::string kNotRun = message("the dialogues sent after it were not run");
+const std::string kTornTail = message(
+    "KOVA.CFG ended in 156 NUL bytes after its last whole line, as an append cut short by a "
+    "power cut leaves it; they are cut off");
 
 struct Case {
     const char* name;
@@ -177,6 +180,26 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          {{"KOVA.CFG", kDirectoryEntry}},
          1,
          kFileIsADirectory + kNotRun},
+        // An append cut by a power cut leaves the old file and NUL bytes to its new size:
+        // cut off before anything is written, and said.
+        {"a torn tail cut off before a block",
+         {{"KOVA.CFG", kOld + std::string(156, '\0')}},
+         add_input(kConference) + "3\n",
+         {{"KOVA.CFG", kOld + kBlock}},
+         0,
+         kTornTail},
+        {"a torn tail cut off before the file is kept as KOVA.BAK",
+         {{"KOVA.CFG", kOld + std::string(156, '\0')}},
+         create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}},
+         0,
+         kTornTail},
+        {"NUL bytes in the middle of the last line are no torn tail",
+         {{"KOVA.CFG", kOld + "x" + std::string(3, '\0')}},
+         add_input(kConference) + "3\n",
+         {{"KOVA.CFG", kOld + "x" + std::string(3, '\0') + kBlock}},
+         0,
+         ""},
         {"a symbolic link stays one; KOVA.BAK is a file beside it",
          {{"KOVA.CFG", symlink_to("real.cfg")}, {"real.cfg", kOld}},
          create_input(kNew) + "3\n",
