@@ -39,6 +39,10 @@ std::string plain(std::string path) {
 bool fails_here(const char* name, const std::string& what) {
     const std::size_t index = g_state->made.size();
     g_state->made.push_back({name, what});
+    if (g_state->injection.always == name) {
+        errno = g_state->injection.error;
+        return true;
+    }
     if (index != g_state->injection.at) return false;
     g_state->injected = true;
     switch (g_state->injection.fault) {

@@ -43,6 +43,8 @@ struct Injection {
     std::size_t at = static_cast<std::size_t>(-1);  // the call's index among all calls, from 0
     Fault fault = Fault::none;
     int error = 0;
+    // A call that fails with `error` every time, as on a file system without it.
+    std::string always{};
 };
 
 // One call as the program made it.

@@ -88,4 +88,20 @@ TEST(WriterFaults, EveryCallOfEveryWayFailedOrKilled) {
         fail_each_call(path);
 }
 
+// Where the file system keeps no locks (NFS without its lock daemon), every flock fails
+// with ENOLCK: each way works as without locks, makes no file over and over, and leaves
+// nothing behind.
+TEST(WriterFaults, NoLocksAtAll) {
+    for (const WriterPath& path : writer_paths()) {
+        SCOPED_TRACE(path.name);
+        TemporaryDirectory dir;
+        make_files(dir.path(), path.before);
+        const ChildRun run =
+            run_in_child(path, dir.path(), {.error = ENOLCK, .always = "flock"});
+        EXPECT_EQ(run.exit_status, 0) << run.errors;
+        EXPECT_EQ(breaks_the_rule(path, files_in(dir.path()), dir.path(), run, false), "");
+        EXPECT_LT(run.made.size(), 400u) << "a loop of calls";
+    }
+}
+
 }  // namespace
