@@ -266,6 +266,47 @@ TEST(SystemCalls, AScriptsBlocksAreWrittenWholeAndSyncedOnce) {
         (Files{{"KOVA.CFG", kOld + conference_block(kConference) + conference_block(other)}}));
 }
 
+// A script fed slowly: each block is on disk before the program waits for the next
+// line, so a power cut during a long pause costs nothing written; a batch fed at once
+// (above) still syncs once.
+TEST(SystemCalls, AScriptsBlockIsOnDiskBeforeItsInputPauses) {
+    if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
+    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    // Until the first block is in the file, then a pause long enough to be one.
+    const ProgramRun run = run_shell(
+        "(printf '2\\n1\\n12\\nN\\nA\\n1\\n'; while ! grep -q NEXTMSG.*1 KOVA.CFG 2>/dev/null "
+        "|| [ $(grep -c CONF KOVA.CFG) -lt 2 ]; do sleep 0.05; done; sleep 0.3; "
+        "printf '2\\n2\\nhub-2\\nY\\nB\\n200\\n3\\n') | ASAN_OPTIONS=detect_leaks=0 strace "
+        "-qq -y -o .trace -e trace=write,fsync \"$ZUZIDEZ\" > /dev/null 2> .errors",
+        dir.path());
+    ASSERT_EQ(run.exit_status, 0) << read_bytes(dir.file(".errors"));
+    std::vector<std::string> calls;
+    {
+        std::ifstream trace(dir.file(".trace"));
+        for (std::string line; std::getline(trace, line);)
+            calls.push_back(line);
+    }
+    const std::string file = "\\d+<" + dir.path() + "/KOVA\\.CFG>";
+    std::vector<std::size_t> writes;
+    std::vector<std::size_t> syncs;
+    for (std::size_t k = 0; k < calls.size(); ++k) {
+        if (std::regex_search(calls[k], std::regex("^write\\(" + file))) writes.push_back(k);
+        if (std::regex_search(calls[k], std::regex("^fsync\\(" + file + "\\)\\s+= 0")))
+            syncs.push_back(k);
+    }
+    SCOPED_TRACE(read_bytes(dir.file(".trace")));
+    ASSERT_EQ(writes.size(), 2u);
+    ASSERT_GE(syncs.size(), 2u);
+    EXPECT_GT(syncs[0], writes[0]);
+    EXPECT_LT(syncs[0], writes[1]);
+    EXPECT_GT(syncs.back(), writes[1]);
+    EXPECT_EQ(
+        files_in(dir.path()),
+        (Files{{"KOVA.CFG", kOld + conference_block(kConference) + conference_block(other)}}));
+}
+
 // What KOVA.CFG holds is read to be called back only where an operator can call it back:
 // a script's dialogues read no more of a long file than its last few kilobytes, for a
 // torn tail.
