@@ -694,6 +694,59 @@ TEST(KeepingTheFile, TwoCopiesAtOnce) {
     }
 }
 
+// Another program puts a new KOVA.CFG in the old one's place while the operator is in a
+// dialogue: entry 1 keeps the file it replaces as KOVA.BAK, whichever file and way it
+// is, entry 2 appends to it, and nothing of the program's own is left beside them.
+TEST(KeepingTheFile, AFileMovedInWhileTheOperatorTypes) {
+    const std::string moved_in = new_file(numbered("moved in ", 23));
+    const struct {
+        const char* name;
+        std::string start;
+        std::string rest;
+        bool hard_linked;  // written in place
+        Files after;
+    } cases[] = {
+        {"entry 1",
+         "1\nnew 1\n",
+         create_input(kNew).substr(create_input(kNew).find("new 2")) + "3\n",
+         false,
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", moved_in}}},
+        // The old file and the one moved in each have a second name.
+        {"entry 1 in place",
+         "1\nnew 1\n",
+         create_input(kNew).substr(create_input(kNew).find("new 2")) + "3\n",
+         true,
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", moved_in}, {"other.cfg", kOld}}},
+        {"entry 2", "2\n1\n", "12\nN\nA\n1\n3\n", false, {{"KOVA.CFG", moved_in + kBlock}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDirectory dir;
+        make_files(dir.path(), {{"KOVA.CFG", kOld}});
+        if (c.hard_linked) {
+            ASSERT_EQ(link(dir.file("KOVA.CFG").c_str(), dir.file("other.cfg").c_str()), 0);
+        }
+        StartedProgram program(dir.path());
+        program.send(c.start);
+        ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+        write_bytes(dir.file("moved-in"), moved_in);
+        if (c.hard_linked) {
+            ASSERT_EQ(link(dir.file("moved-in").c_str(), dir.file("second").c_str()), 0);
+        }
+        ASSERT_EQ(rename(dir.file("moved-in").c_str(), dir.file("KOVA.CFG").c_str()), 0);
+        program.send(c.rest);
+        const ProgramRun run = program.wait();
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(run.errors, "");
+        Files after = files_in(dir.path());
+        if (c.hard_linked) {
+            EXPECT_EQ(after["second"], new_file(kNew));  // the second name sees the new bytes
+            after.erase("second");
+        }
+        EXPECT_EQ(after, c.after);
+    }
+}
+
 // Another program holds KOVA.CFG's lock (flock(1)) for half a second: the dialogue waits
 // for it, a lock call interrupted by a signal included, and writes after it; a lock
 // that fails for another reason than a file system without locks is reported.
