@@ -60,6 +60,8 @@ Files files_in(const std::string& directory) {
             files[name] = kDirectoryEntry;
         } else if (entry.is_fifo()) {
             files[name] = kFifoEntry;
+        } else if (entry.is_character_file()) {
+            files[name] = kCharacterDeviceEntry;
         } else {
             files[name] = read_bytes(path);
         }

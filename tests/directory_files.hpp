@@ -11,6 +11,8 @@
 using Files = std::map<std::string, std::string>;
 inline const std::string kDirectoryEntry = "<directory>";
 inline const std::string kFifoEntry = "<fifo>";
+// Read back only: a device's bytes are not a file's, and reading some would never end.
+inline const std::string kCharacterDeviceEntry = "<character device>";
 // A symbolic link: "-> " and its target.
 std::string symlink_to(const std::string& target);
 

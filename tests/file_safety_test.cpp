@@ -10,10 +10,13 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -52,6 +55,8 @@ const std::string kNotRun = message("the dialogues sent after it were not run");
 const std::string kTornTail = message(
     "KOVA.CFG ended in 156 NUL bytes after its last whole line, as an append cut short by a "
     "power cut leaves it; they are cut off");
+const std::string kCannotWrite =
+    message("cannot write KOVA.CFG: it belongs to another user in a shared directory");
 
 struct Case {
     const char* name;
@@ -274,8 +279,6 @@ TEST(KeepingTheFile, ADirectoryThatMayNotBeRead) {
 // runner's own files and the directory owner's are written.
 TEST(KeepingTheFile, ASharedDirectoryRefusesAnotherUsersNames) {
     if (geteuid() != 0) GTEST_SKIP() << "only root can make files of other users";
-    const std::string kCannotWrite =
-        message("cannot write KOVA.CFG: it belongs to another user in a shared directory");
     const std::string kCannotKeep = message(
         "cannot keep the old KOVA.CFG as KOVA.BAK: it belongs to another user in a shared "
         "directory");
@@ -326,6 +329,99 @@ TEST(KeepingTheFile, ASharedDirectoryRefusesAnotherUsersNames) {
             EXPECT_EQ(read_bytes(dir.file("victim")), kOld + kBlock);
         }
     }
+}
+
+// Another user's name in a shared directory is refused whatever kind of file it stands
+// for, and before anything goes to it: a FIFO would hand the new file to whoever reads
+// it, a device takes bytes the operator never meant for it, and a file with a second
+// name would be written where the other user keeps it too.
+enum class OthersFile { fifo, device, second_name };
+
+// User 1234's KOVA.CFG of that kind, which user 65534 may open for writing; empty, or
+// why the system refused to make it.
+std::string make_another_users(const std::string& directory, OthersFile kind) {
+    const std::string path = directory + "/KOVA.CFG";
+    switch (kind) {
+        case OthersFile::fifo:
+            make_files(directory, {{"KOVA.CFG", kFifoEntry}});
+            break;
+        case OthersFile::device:
+            // The numbers of /dev/null: writing to it harms nothing should it be written.
+            if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+                return std::string("making a character device was refused: ") +
+                       std::strerror(errno);
+            break;
+        case OthersFile::second_name:
+            make_files(directory, {{"KOVA.CFG", kOld}});
+            if (link(path.c_str(), (directory + "/other.cfg").c_str()) != 0)
+                return std::string("a second name was refused: ") + std::strerror(errno);
+            break;
+    }
+    if (chmod(path.c_str(), 0666) != 0 || lchown(path.c_str(), 1234, 1234) != 0)
+        return std::string("giving KOVA.CFG to user 1234 was refused: ") + std::strerror(errno);
+    return "";
+}
+
+// What says the directory entry is still the other user's own: the same file, owner,
+// mode and names.
+std::string identity_of(const std::string& path) {
+    struct stat status {};
+    if (lstat(path.c_str(), &status) != 0) return "gone";
+    return std::to_string(status.st_ino) + " " + std::to_string(status.st_uid) + " " +
+           std::to_string(status.st_mode) + " " + std::to_string(status.st_rdev) + " " +
+           std::to_string(status.st_nlink);
+}
+
+// Both dialogues, run as user 65534 in a 01777 directory of root's; a FIFO has a reader
+// throughout, so a write would go through.
+void expect_another_users_file_refused(OthersFile kind) {
+    const struct {
+        const char* name;
+        std::string input;
+    } entries[] = {
+        {"entry 1", create_input(kNew) + "3\n"},
+        {"entry 2", add_input(kConference) + "3\n"},
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.name);
+        TemporaryDirectory dir;
+        chmod(dir.path().c_str(), 01777);
+        const std::string refusal = make_another_users(dir.path(), kind);
+        if (!refusal.empty()) GTEST_SKIP() << refusal;
+        int reader = -1;
+        if (kind == OthersFile::fifo) {
+            reader = open(dir.file("KOVA.CFG").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            ASSERT_GE(reader, 0);
+        }
+        const Files before = files_in(dir.path());
+        const std::string identity = identity_of(dir.file("KOVA.CFG"));
+        const ProgramRun run = run_without_terminal(e.input, dir.path(), true);
+        EXPECT_EQ(run.errors, kCannotWrite);
+        EXPECT_EQ(run.exit_status, 1);
+        if (reader >= 0) {
+            std::string arrived;
+            char buffer[4096];
+            for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;)
+                arrived.append(buffer, static_cast<std::size_t>(n));
+            close(reader);
+            EXPECT_EQ(arrived, "");
+        }
+        EXPECT_EQ(files_in(dir.path()), before);
+        EXPECT_EQ(identity_of(dir.file("KOVA.CFG")), identity);
+    }
+}
+
+TEST(KeepingTheFile, ASharedDirectoryRefusesAnotherUsersFifoAndFileWithASecondName) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make files of other users";
+    for (const OthersFile kind : {OthersFile::fifo, OthersFile::second_name}) {
+        SCOPED_TRACE(kind == OthersFile::fifo ? "a FIFO" : "a file with a second name");
+        expect_another_users_file_refused(kind);
+    }
+}
+
+TEST(KeepingTheFile, ASharedDirectoryRefusesAnotherUsersDevice) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root can make files of other users";
+    expect_another_users_file_refused(OthersFile::device);
 }
 
 // What a killed run left of the program's own is removed by the next run, unless a

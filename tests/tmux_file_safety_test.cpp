@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -383,6 +384,81 @@ TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
         GTEST_SKIP() << "strace cannot trace here";
     for (const bool file_there : {true, false})
         block_on_disk_before_the_next_read(file_there);
+}
+
+// An operator's dialogue at the terminal while copies without one work in the same
+// directory, in a fixed order: one that only ends, one that makes a whole new file, one
+// that adds a block, and one killed inside its own new file, which leaves its files
+// behind. The operator's dialogue finishes as if it had been alone, on the file as the
+// copies left it: a new file takes the place of that one, which becomes KOVA.BAK; a block
+// lands after theirs. The next run clears what the killed copy left.
+TEST(FileSafetyInTmux, AnOperatorsDialogueWhileOtherCopiesRun) {
+    const Answers others_file = numbered("other ", 23);
+    const Answers others_block = {"2", "hub-2", "Y", "B", "200"};
+    const Answers operators_file = numbered("operator ", 23);
+    const std::string copies_left = new_file(others_file) + conference_block(others_block);
+    const struct {
+        const char* name;
+        std::string choice;
+        std::string first_prompt;
+        Answers answers;
+        std::size_t typed_before;  // answers in before the copies run
+        std::string waiting_at;    // the question then on the screen
+        Files after;
+    } cases[] = {
+        {"the operator makes a new file",
+         "1",
+         kFirstPrompt,
+         operators_file,
+         4,
+         "What is the drive, path, & file name of log?",
+         {{"KOVA.CFG", new_file(operators_file)}, {"KOVA.BAK", copies_left}}},
+        {"the operator adds a block",
+         "2",
+         kConferencePrompt,
+         kConference,
+         2,
+         "Allow pvt. messages  Y/N          ?",
+         {{"KOVA.CFG", copies_left + kBlock}, {"KOVA.BAK", kOld}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TmuxSession tmux(kKeepsShellOnCtrlC + program(), terminal_environment());
+        const std::string directory = tmux.directory();
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        make_files(directory, {{"KOVA.CFG", kOld}});
+        ASSERT_NO_FATAL_FAILURE(take_step(tmux, {c.choice, nullptr, c.first_prompt, 0}));
+        for (std::size_t k = 0; k < c.typed_before; ++k)
+            ASSERT_NO_FATAL_FAILURE(take_step(tmux, {c.answers[k]}));
+        ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) { return shows_row(s, c.waiting_at); }))
+            << tmux.screen_text();
+        for (const std::string& input : {std::string("3\n"), create_input(others_file) + "3\n",
+                                         add_input(others_block) + "3\n"}) {
+            const ProgramRun run = run_without_terminal(input, directory);
+            EXPECT_EQ(run.exit_status, 0) << input;
+            EXPECT_EQ(run.errors, "") << input;
+        }
+        {
+            StartedProgram killed(directory);
+            killed.send(create_input(numbered("killed ", 5)));
+            ASSERT_TRUE(eventually([&] { return killed.waits_for_input(); }));
+            ASSERT_EQ(kill(killed.pid(), SIGKILL), 0);
+            EXPECT_EQ(killed.wait().signal, SIGKILL);
+        }
+        for (std::size_t k = c.typed_before; k < c.answers.size(); ++k) {
+            tmux.type(c.answers[k]);
+            tmux.key("Enter");
+        }
+        ASSERT_TRUE(tmux.wait_for(menu_shown)) << tmux.screen_text();
+        EXPECT_EQ(tmux.snapshot()->row_text(21), "");  // no message on the menu
+        tmux.type("3");
+        tmux.key("Enter");
+        EXPECT_EQ(tmux.exit_status(), 0);
+        EXPECT_EQ(rows_below_farewell(*tmux.snapshot()), std::vector<std::string>{});
+        const ProgramRun next = run_without_terminal("3\n", directory);
+        EXPECT_EQ(next.exit_status, 0);
+        EXPECT_EQ(files_in(directory), c.after);
+    }
 }
 
 TEST(FileSafetyInTmux, ALockedFileIsWaitedForWithANotice) {

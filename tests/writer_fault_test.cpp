@@ -96,8 +96,7 @@ TEST(WriterFaults, NoLocksAtAll) {
         SCOPED_TRACE(path.name);
         TemporaryDirectory dir;
         make_files(dir.path(), path.before);
-        const ChildRun run =
-            run_in_child(path, dir.path(), {.error = ENOLCK, .always = "flock"});
+        const ChildRun run = run_in_child(path, dir.path(), {.error = ENOLCK, .always = "flock"});
         EXPECT_EQ(run.exit_status, 0) << run.errors;
         EXPECT_EQ(breaks_the_rule(path, files_in(dir.path()), dir.path(), run, false), "");
         EXPECT_LT(run.made.size(), 400u) << "a loop of calls";
