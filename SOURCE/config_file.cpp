@@ -50,32 +50,47 @@ int rename_without_replacing(const std::string& from, const std::string& to) {
     return 0;
 }
 
+bool read_whole(int fd, off_t at, char* bytes, std::size_t length) {
+    if (sys::calls().lseek(fd, at, SEEK_SET) != at) return false;
+    for (std::size_t got = 0; got < length;) {
+        const ssize_t n = retried([&] { return sys::calls().read(fd, bytes + got, length - got); });
+        if (n <= 0) return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Past the last of a file's data, a file system that knows holes holds NULs alone: a
+// length set far beyond the bytes is not read through.
+off_t end_of_data(int fd, off_t size) {
+    off_t end = 0;
+    for (off_t at = 0; at < size;) {
+        const off_t data = sys::calls().lseek(fd, at, SEEK_DATA);
+        if (data < 0) return errno == ENXIO ? end : size;
+        at = sys::calls().lseek(fd, data, SEEK_HOLE);
+        if (at < 0) return size;
+        end = at;
+    }
+    return std::min(end, size);
+}
+
 // Where the NUL bytes at the end of the file open as `fd` begin, if they follow a whole
-// line (or fill the file); `size` where there are none or they end a line's middle.
+// line; `size` where there are none, where they end a line's middle, or where the file
+// holds no line at all. Most files end in a line end: one byte read tells.
 off_t start_of_torn_tail(int fd, off_t size) {
+    char last = 0;
+    if (!read_whole(fd, size - 1, &last, 1) || last != '\0') return size;
     std::array<char, 4096> chunk;
-    off_t end = size;
-    while (end > 0) {
+    for (off_t end = end_of_data(fd, size); end > 0;) {
         const off_t start = std::max<off_t>(0, end - static_cast<off_t>(chunk.size()));
         const std::size_t length = static_cast<std::size_t>(end - start);
-        if (sys::calls().lseek(fd, start, SEEK_SET) != start) return size;
-        std::size_t got = 0;
-        while (got < length) {
-            const ssize_t n =
-                retried([&] { return sys::calls().read(fd, chunk.data() + got, length - got); });
-            if (n <= 0) return size;
-            got += static_cast<std::size_t>(n);
-        }
-        const std::string_view bytes(chunk.data(), length);
-        const std::size_t last = bytes.find_last_not_of('\0');
-        if (last == std::string_view::npos) {
-            end = start;
-            continue;
-        }
-        if (start + static_cast<off_t>(last) + 1 == size || bytes[last] != '\n') return size;
-        return start + static_cast<off_t>(last) + 1;
+        if (!read_whole(fd, start, chunk.data(), length)) return size;
+        const std::size_t at = std::string_view(chunk.data(), length).find_last_not_of('\0');
+        if (at != std::string_view::npos)
+            return chunk[at] == '\n' ? start + static_cast<off_t>(at) + 1 : size;
+        end = start;
     }
-    return 0;
+    return size;
 }
 
 }  // namespace
@@ -388,7 +403,8 @@ bool ConfigFile::lock_for_appending() {
 // that cannot be read is left as it is.
 void ConfigFile::cut_torn_tail() {
     struct stat status {};
-    if (sys::calls().fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0)
+    if (sys::calls().fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0 ||
+        held_file_.as_left(status))
         return;
     const Descriptor reader(
         retried([&] { return sys::calls().open(kConfigFileName, kReading, 0); }));
@@ -471,6 +487,7 @@ bool ConfigFile::name_new_file() {
     }
     undo::forget(undo::Slot::new_file);
     new_path_.clear();
+    remember_as_left(new_fd_);
     int error = 0;
     if (!sync_directory(directory_, error)) fail(Failure::What::not_on_disk, error);
     return true;
@@ -499,6 +516,7 @@ bool ConfigFile::commit_no_file() {
     if (rename_without_replacing(new_path_, target_) == 0) {
         undo::forget(undo::Slot::new_file);
         new_path_.clear();
+        remember_as_left(new_fd_);
         int error = 0;
         return sync_directory(directory_, error) || fail(Failure::What::not_on_disk, error);
     }
@@ -517,7 +535,10 @@ bool ConfigFile::commit_in_place() {
     const bool written = retried([&] { return sys::calls().ftruncate(fd_, 0); }) == 0 &&
                          sys::calls().lseek(fd_, 0, SEEK_SET) == 0 &&
                          write_all(fd_, held_.bytes(), sent) && sync_descriptor(fd_);
-    if (written) return true;
+    if (written) {
+        remember_as_left(fd_);
+        return true;
+    }
     fail(Failure::What::write_failed, errno);
     if (!put_old_bytes_back()) {
         failure_->undo_error = errno;
@@ -571,7 +592,9 @@ bool ConfigFile::commit_held(bool sync_now) {
         locked_ = false;
         return true;
     }
-    return sync_descriptor(fd_) || fail(Failure::What::not_on_disk, errno);
+    if (!sync_descriptor(fd_)) return fail(Failure::What::not_on_disk, errno);
+    remember_as_left(fd_);
+    return true;
 }
 
 // A block where there was no KOVA.CFG is a new file's: KOVA.CFG appears with it or, made
@@ -586,6 +609,7 @@ bool ConfigFile::commit_block_as_new_file() {
             undo::forget(undo::Slot::new_file);
             new_path_.clear();
             held_.clear();
+            remember_as_left(new_fd_);
             int error = 0;
             return sync_directory(directory_, error) || fail(Failure::What::not_on_disk, error);
         }
@@ -598,6 +622,11 @@ bool ConfigFile::commit_block_as_new_file() {
 
 bool ConfigFile::commit_direct() {
     return !flush();  // nothing to bring to disk
+}
+
+void ConfigFile::remember_as_left(int fd) {
+    struct stat status {};
+    if (sys::calls().fstat(fd, &status) == 0) held_file_.left_whole(status);
 }
 
 // ---- undo

@@ -144,6 +144,7 @@ class ConfigFile {
     bool commit_held(bool sync_now);
     bool commit_block_as_new_file();
     bool commit_direct();
+    void remember_as_left(int fd);
 
     bool refuse(Failure::What what, int error);
     bool fail(Failure::What what, int error);

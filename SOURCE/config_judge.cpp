@@ -682,9 +682,11 @@ class ConfigJudge::Judgement {
         ends_.ending(line.number, line.ending, entry);
     }
 
-    // What the writer cuts off: NUL bytes alone after the last line end.
+    // What the writer cuts off: NUL bytes alone after the last line end (a file of NULs
+    // alone has no line to have been appended to).
     static bool is_torn_tail(const Line& line) {
-        return line.ending == Ending::none && line.length > 0 && line.all_nul && line.marks == 0;
+        return line.number > 1 && line.ending == Ending::none && line.length > 0 && line.all_nul &&
+               line.marks == 0;
     }
 
     void take_marks(const Line& line) {

@@ -4,6 +4,7 @@
 // to disk whenever the input pauses and at the end of the run.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstring>
@@ -61,6 +62,16 @@ class HeldFile {
 
   private:
     friend class ConfigFile;
+    // The file as a commit of this run left it, whole and on disk: found so again, it has
+    // no torn tail to look for.
+    void left_whole(const struct stat& status) { left_whole_ = status; }
+    bool as_left(const struct stat& status) const {
+        return status.st_dev == left_whole_.st_dev && status.st_ino == left_whole_.st_ino &&
+               status.st_size == left_whole_.st_size &&
+               status.st_mtim.tv_sec == left_whole_.st_mtim.tv_sec &&
+               status.st_mtim.tv_nsec == left_whole_.st_mtim.tv_nsec;
+    }
+
     // `fd` now holds a block not yet on disk, and the lock.
     void keep(int fd, dev_t device, ino_t inode);
 
@@ -70,6 +81,7 @@ class HeldFile {
     bool locked_ = false;
     bool unsynced_ = false;
     int error_ = 0;  // the first sync that failed
+    struct stat left_whole_ {};
     std::function<void()> waiting_;
     // What a dialogue writes, held until it goes to the file: one buffer for the run, so
     // a batch of dialogues allocates none of its own.

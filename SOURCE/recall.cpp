@@ -9,6 +9,7 @@
 
 #include "config_file.hpp"
 #include "console/line_reader.hpp"
+#include "file_io.hpp"
 
 namespace zuzidez {
 namespace {
@@ -103,16 +104,14 @@ std::vector<std::vector<std::string>> old_values_in_config_file(
     // Looked at before it is opened: opening a FIFO would let a writer waiting for its
     // reader go on to a pipe that closes, and a tape's device rewinds when closed.
     struct stat status {};
-    if (::stat(kConfigFileName, &status) != 0 || !S_ISREG(status.st_mode))
+    const sys::Calls& calls = sys::calls();
+    if (calls.stat(kConfigFileName, &status) != 0 || !S_ISREG(status.st_mode))
         return std::vector<std::vector<std::string>>(entries.size());
-    const int fd = ::open(kConfigFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        if (fd >= 0) ::close(fd);
+    const Descriptor fd(
+        calls.open(kConfigFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (fd.get() < 0 || calls.fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::vector<std::vector<std::string>>(entries.size());
-    }
-    std::vector<std::vector<std::string>> values = read_old_values(reading(fd), entries, where);
-    ::close(fd);
-    return values;
+    return read_old_values(reading(fd.get()), entries, where);
 }
 
 void Recall::keep(const std::string* field, const std::string& answer) {
