@@ -252,6 +252,7 @@ bool ConfigFile::open_for_appending() {
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
+    regular_ = S_ISREG(status.st_mode);
     // A FIFO or a device takes the block in one write too, and nothing is synced.
     return S_ISREG(status.st_mode) || waits_for_its_reader(fd_) ||
            refuse(Failure::What::cannot_open, errno);
@@ -267,6 +268,7 @@ bool ConfigFile::take_held_file() {
         return false;
     fd_ = held_file_.fd_;
     locked_ = true;
+    regular_ = true;  // only a regular file's descriptor is kept
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
@@ -365,8 +367,8 @@ bool ConfigFile::lock_for_replacing() {
     struct stat now {};
     if (!lock_the_named_file(kReplacing) || sys::calls().fstat(fd_, &now) != 0)
         return fail(Failure::What::write_failed, errno);
-    cut_torn_tail();
-    if (sys::calls().fstat(fd_, &now) != 0) return fail(Failure::What::write_failed, errno);
+    if (cut_torn_tail(now) && sys::calls().fstat(fd_, &now) != 0)
+        return fail(Failure::What::write_failed, errno);
     device_ = now.st_dev;
     inode_ = now.st_ino;
     length_ = now.st_size;
@@ -391,8 +393,9 @@ bool ConfigFile::lock_for_appending() {
     struct stat status {};
     if (!lock_the_named_file(kAppending) || sys::calls().fstat(fd_, &status) != 0)
         return fail(Failure::What::write_failed, errno);
-    cut_torn_tail();
-    if (sys::calls().fstat(fd_, &status) != 0) return fail(Failure::What::write_failed, errno);
+    if (cut_torn_tail(status) && sys::calls().fstat(fd_, &status) != 0)
+        return fail(Failure::What::write_failed, errno);
+    regular_ = S_ISREG(status.st_mode);
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
@@ -400,23 +403,21 @@ bool ConfigFile::lock_for_appending() {
 }
 
 // Read through a descriptor of its own: the locked one may be for writing alone. A file
-// that cannot be read is left as it is.
-void ConfigFile::cut_torn_tail() {
-    struct stat status {};
-    if (sys::calls().fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size == 0 ||
-        held_file_.as_left(status))
-        return;
+// that cannot be read is left as it is. Whether it was cut.
+bool ConfigFile::cut_torn_tail(const struct stat& status) {
+    if (!S_ISREG(status.st_mode) || status.st_size == 0 || held_file_.as_left(status)) return false;
     const Descriptor reader(
         retried([&] { return sys::calls().open(kConfigFileName, kReading, 0); }));
     struct stat read_status {};
     if (reader.get() < 0 || sys::calls().fstat(reader.get(), &read_status) != 0 ||
         !same_file(read_status, status))
-        return;
+        return false;
     const off_t start = start_of_torn_tail(reader.get(), status.st_size);
-    if (start == status.st_size) return;
+    if (start == status.st_size) return false;
     if (retried([&] { return sys::calls().ftruncate(fd_, start); }) != 0 || !sync_descriptor(fd_))
-        return;
+        return false;
     torn_tail_cut_ += status.st_size - start;
+    return true;
 }
 
 // ---- commit
@@ -574,8 +575,7 @@ bool ConfigFile::put_old_bytes_back() {
 // One write: a block is in the file whole or, cut off again, not at all.
 bool ConfigFile::commit_held(bool sync_now) {
     if (!locked_ && !lock_for_appending()) return false;
-    struct stat status {};
-    const bool regular = sys::calls().fstat(fd_, &status) == 0 && S_ISREG(status.st_mode);
+    const bool regular = regular_;
     std::size_t sent = 0;
     if (!write_all(fd_, held_.bytes(), sent)) {
         fail(Failure::What::write_failed, errno);

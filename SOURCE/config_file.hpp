@@ -130,7 +130,7 @@ class ConfigFile {
     void let_go_of_the_file();
     bool lock_for_replacing();
     bool lock_for_appending();
-    void cut_torn_tail();
+    bool cut_torn_tail(const struct stat& status);
     bool copy_is_current(const struct stat& now) const;
 
     bool commit_beside();
@@ -157,8 +157,9 @@ class ConfigFile {
     std::optional<Failure> failure_;
     HeldFile& held_file_;
     bool appends_;
-    bool locked_ = false;  // fd_ holds KOVA.CFG's lock
-    int fd_ = -1;          // KOVA.CFG itself; -1 when there was none
+    bool locked_ = false;   // fd_ holds KOVA.CFG's lock
+    bool regular_ = false;  // fd_ is a regular file's; a FIFO or a device is never synced
+    int fd_ = -1;           // KOVA.CFG itself; -1 when there was none
     dev_t device_ = 0;
     ino_t inode_ = 0;
     off_t length_ = 0;       // KOVA.CFG's length before the block

@@ -121,9 +121,13 @@ bool link_own_name(const std::string& target, const std::string& base, std::stri
 }
 
 void remove_own_file(undo::Slot slot, const std::string& path, int& fd, int named_fd) {
+    // Nothing made, nothing to hold the signals back for: a batch's every block passes here.
+    if (path.empty()) {
+        if (fd >= 0 && fd != named_fd) close_descriptor(fd);
+        return;
+    }
     console::terminal::SignalBlock block;
-    if (!path.empty() && named_fd >= 0 && names_file(path, named_fd))
-        sys::calls().unlink(path.c_str());
+    if (named_fd >= 0 && names_file(path, named_fd)) sys::calls().unlink(path.c_str());
     undo::forget(slot);
     if (fd >= 0 && fd != named_fd) close_descriptor(fd);
 }
