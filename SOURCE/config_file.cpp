@@ -497,17 +497,23 @@ bool ConfigFile::name_new_file() {
 // The old file takes KOVA.BAK's name only once the new one is durably KOVA.CFG: never
 // would a power cut leave KOVA.BAK a second name of KOVA.CFG.
 bool ConfigFile::back_up_old_file() {
-    if (copy_path_.empty()) return true;
+    return copy_takes_backup_name(Failure::What::backup_not_kept, Failure::What::not_on_disk) &&
+           !failure_;
+}
+
+// COPY renamed onto KOVA.BAK, on disk: what holds when the rename or the sync fails is
+// the caller's to say.
+bool ConfigFile::copy_takes_backup_name(Failure::What rename_failed, Failure::What sync_failed) {
+    if (copy_path_.empty()) return true;  // an empty file: no configuration to keep
     if (sys::calls().rename(copy_path_.c_str(), kBackupFileName) != 0) {
-        fail(Failure::What::backup_not_kept, errno);
+        fail(rename_failed, errno);
         remove_copy();
         return false;
     }
     undo::forget(undo::Slot::backup);
     copy_path_.clear();
     int error = 0;
-    if (!sync_directory(".", error)) return fail(Failure::What::not_on_disk, error);
-    return !failure_;
+    return sync_directory(".", error) || fail(sync_failed, error);
 }
 
 bool ConfigFile::commit_no_file() {
@@ -531,7 +537,10 @@ bool ConfigFile::commit_no_file() {
 bool ConfigFile::commit_in_place() {
     if (!lock_for_replacing()) return false;
     console::terminal::SignalBlock block;
-    if (!copy_becomes_backup()) return false;
+    // Before KOVA.CFG is cut, its old bytes are KOVA.BAK on disk; from here on no failure
+    // removes them.
+    if (!copy_takes_backup_name(Failure::What::backup_failed, Failure::What::backup_failed))
+        return false;
     std::size_t sent = 0;
     const bool written = retried([&] { return sys::calls().ftruncate(fd_, 0); }) == 0 &&
                          sys::calls().lseek(fd_, 0, SEEK_SET) == 0 &&
@@ -546,21 +555,6 @@ bool ConfigFile::commit_in_place() {
         failure_->old_in_backup = length_ > 0;
     }
     return false;
-}
-
-// Before KOVA.CFG is cut, its old bytes are KOVA.BAK on disk; from here on no failure
-// removes them.
-bool ConfigFile::copy_becomes_backup() {
-    if (copy_path_.empty()) return true;  // an empty file: no configuration to keep
-    if (sys::calls().rename(copy_path_.c_str(), kBackupFileName) != 0) {
-        fail(Failure::What::backup_failed, errno);
-        remove_copy();
-        return false;
-    }
-    undo::forget(undo::Slot::backup);
-    copy_path_.clear();
-    int error = 0;
-    return sync_directory(".", error) || fail(Failure::What::backup_failed, error);
 }
 
 bool ConfigFile::put_old_bytes_back() {

@@ -137,9 +137,9 @@ class ConfigFile {
     bool keep_old_file_for_backup(const struct stat& old);
     bool name_new_file();
     bool back_up_old_file();
+    bool copy_takes_backup_name(Failure::What rename_failed, Failure::What sync_failed);
     bool commit_no_file();
     bool commit_in_place();
-    bool copy_becomes_backup();
     bool put_old_bytes_back();
     bool commit_held(bool sync_now);
     bool commit_block_as_new_file();
