@@ -113,10 +113,6 @@ std::optional<Failure> ConfigFile::open() {
     return failure_;
 }
 
-bool ConfigFile::refuse(Failure::What what, int error) {
-    return fail(what, error);
-}
-
 bool ConfigFile::fail(Failure::What what, int error) {
     if (!failure_) failure_ = Failure{what, error};
     return false;
@@ -132,9 +128,9 @@ bool ConfigFile::open_for_replacing() {
         return false;
     struct stat old {};
     if (sys::calls().stat(kConfigFileName, &old) == 0) return open_existing_for_replacing();
-    if (errno != ENOENT) return refuse(Failure::What::cannot_open, errno);
+    if (errno != ENOENT) return fail(Failure::What::cannot_open, errno);
     way_ = Way::no_file;
-    return make_new_file() || refuse(Failure::What::cannot_open, errno);
+    return make_new_file() || fail(Failure::What::cannot_open, errno);
 }
 
 // Opening it for writing tells at once that the file may not be written. It is locked
@@ -143,22 +139,22 @@ bool ConfigFile::open_existing_for_replacing() {
     struct stat old {};
     fd_ = retried([&] { return sys::calls().open(kConfigFileName, kReplacing, 0666); });
     if (fd_ < 0 || sys::calls().fstat(fd_, &old) != 0)
-        return refuse(Failure::What::cannot_open, errno);
+        return fail(Failure::What::cannot_open, errno);
     device_ = old.st_dev;
     inode_ = old.st_ino;
     if (!S_ISREG(old.st_mode)) {
         way_ = Way::direct;
-        return waits_for_its_reader(fd_) || refuse(Failure::What::cannot_open, errno);
+        return waits_for_its_reader(fd_) || fail(Failure::What::cannot_open, errno);
     }
     if (old.st_size > 0 && backup_is_a_directory())
-        return refuse(Failure::What::cannot_keep_backup, EISDIR);
+        return fail(Failure::What::cannot_keep_backup, EISDIR);
     // A second name of the file, or an owner the process may not give a new file: a new
     // file in its place would lose them, so it is written in place.
     bool owner_given = false;
     if (old.st_nlink == 1) {
-        if (!make_new_file()) return refuse(Failure::What::cannot_open, errno);
+        if (!make_new_file()) return fail(Failure::What::cannot_open, errno);
         if (!give_new_file_the_old_owner(old, owner_given))
-            return refuse(Failure::What::cannot_open, errno);
+            return fail(Failure::What::cannot_open, errno);
     }
     if (owner_given) {
         way_ = Way::beside;
@@ -167,7 +163,7 @@ bool ConfigFile::open_existing_for_replacing() {
     remove_new_file();
     way_ = Way::in_place;
     return old.st_size == 0 || make_copy_of_old_bytes(old) ||
-           refuse(Failure::What::cannot_keep_backup, errno);
+           fail(Failure::What::cannot_keep_backup, errno);
 }
 
 bool ConfigFile::operators_own(const char* name, Failure::What otherwise) {
@@ -175,15 +171,15 @@ bool ConfigFile::operators_own(const char* name, Failure::What otherwise) {
         case Owner::operator_s:
             return true;
         case Owner::another_user:
-            return refuse(otherwise, 0);
+            return fail(otherwise, 0);
         case Owner::unknown:
             break;
     }
-    return refuse(Failure::What::cannot_open, errno);
+    return fail(Failure::What::cannot_open, errno);
 }
 
 bool ConfigFile::find_target() {
-    if (!followed(kConfigFileName, target_)) return refuse(Failure::What::cannot_open, errno);
+    if (!followed(kConfigFileName, target_)) return fail(Failure::What::cannot_open, errno);
     directory_ = directory_of(target_);
     return true;
 }
@@ -242,20 +238,20 @@ bool ConfigFile::open_for_appending() {
     // Locked only to be written: never while the operator types.
     fd_ = retried([&] { return sys::calls().open(kConfigFileName, kAppending, 0666); });
     if (fd_ < 0) {
-        if (errno != ENOENT) return refuse(Failure::What::cannot_open, errno);
+        if (errno != ENOENT) return fail(Failure::What::cannot_open, errno);
         // No KOVA.CFG: it appears only with its block, never empty.
         way_ = Way::no_file;
-        return find_target() && (make_new_file() || refuse(Failure::What::cannot_open, errno));
+        return find_target() && (make_new_file() || fail(Failure::What::cannot_open, errno));
     }
     struct stat status {};
-    if (sys::calls().fstat(fd_, &status) != 0) return refuse(Failure::What::cannot_open, errno);
+    if (sys::calls().fstat(fd_, &status) != 0) return fail(Failure::What::cannot_open, errno);
     device_ = status.st_dev;
     inode_ = status.st_ino;
     length_ = status.st_size;
     regular_ = S_ISREG(status.st_mode);
     // A FIFO or a device takes the block in one write too, and nothing is synced.
     return S_ISREG(status.st_mode) || waits_for_its_reader(fd_) ||
-           refuse(Failure::What::cannot_open, errno);
+           fail(Failure::What::cannot_open, errno);
 }
 
 // Only while KOVA.CFG still names it: a file put in its place meanwhile is the one to

@@ -146,7 +146,6 @@ class ConfigFile {
     bool commit_direct();
     void remember_as_left(int fd);
 
-    bool refuse(Failure::What what, int error);
     bool fail(Failure::What what, int error);
     void remove_copy();
     void remove_new_file();
