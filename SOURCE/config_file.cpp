@@ -1,3 +1,5 @@
+// The life of KOVA.CFG that config_file.hpp draws, one function a step: the opening of
+// each way, the commit that walks its states, and the undo of what a dialogue made.
 #include "config_file.hpp"
 
 #include <fcntl.h>

@@ -56,13 +56,11 @@
 #include <string>
 #include <string_view>
 
+#include "file_names.hpp"
 #include "held_file.hpp"
 #include "messages.hpp"
 
 namespace zuzidez {
-
-inline constexpr const char* kConfigFileName = "KOVA.CFG";
-inline constexpr const char* kBackupFileName = "KOVA.BAK";
 
 class ConfigFile {
   public:

@@ -9,6 +9,9 @@
 
 namespace zuzidez {
 
+inline constexpr const char* kConfigFileName = "KOVA.CFG";
+inline constexpr const char* kBackupFileName = "KOVA.BAK";
+
 bool same_file(const struct stat& a, const struct stat& b);
 // Whether `path` names the file open as `fd`.
 bool names_file(const std::string& path, int fd);

@@ -8,7 +8,6 @@
 #include <array>
 #include <ctime>
 
-#include "config_file.hpp"
 #include "console/terminal.hpp"
 #include "file_io.hpp"
 #include "file_names.hpp"
