@@ -54,6 +54,8 @@ void fail_each_call(const WriterPath& path) {
         calls = plain.made;
     }
     ASSERT_FALSE(calls.empty());
+    ::testing::Test::RecordProperty(std::string(path.name) + ": calls",
+                                    static_cast<int>(calls.size()));
     for (std::size_t at = 0; at < calls.size(); ++at) {
         for (const FaultKind& f : kFaults) {
             const std::string where = std::string(f.name) + " at call " + std::to_string(at) +
