@@ -116,7 +116,7 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
 
 void finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked) {
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
-    // to disk first. A script's blocks are synced once, at its end.
+    // to disk first. A script's blocks go there where its input pauses, and at its end.
     std::optional<Failure> failure;
     if (asked.finished()) {
         failure = file.commit(run.console.input_is_terminal());
