@@ -80,17 +80,7 @@ struct ReadFile {
 };
 
 std::string shown(const std::string& bytes) {
-    std::string out;
-    for (const char c : bytes.substr(0, 80)) {
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return legible(bytes.substr(0, 80));
 }
 
 ReadFile read_blocks(const std::string& name, const std::string& bytes, const std::string& head,

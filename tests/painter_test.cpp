@@ -15,6 +15,7 @@
 #include "console/terminal_profile.hpp"
 #include "menu_screen.hpp"
 #include "model_on_screen.hpp"
+#include "test_support.hpp"
 #include "vterm_screen.hpp"
 
 using console::Cell;
@@ -457,23 +458,6 @@ TEST(Profile, ErasesInColourUnlessInsideGnuScreen) {
                      (c.sty ? c.sty : "(unset)") + " TMUX=" + (c.tmux ? c.tmux : "(unset)"));
         EXPECT_EQ(console::erases_in_colour(c.term, c.sty, c.tmux), c.in_colour);
     }
-}
-
-// Escape sequences spelt out, so a failure shows which bytes differ.
-std::string legible(const std::string& bytes) {
-    std::string out;
-    for (char c : bytes) {
-        if (c == '\x1b') {
-            out += "\\e";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else {
-            out += c;
-        }
-    }
-    return out;
 }
 
 // The end: the painter leaves black to the terminal, paints the last screen and says

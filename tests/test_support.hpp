@@ -87,6 +87,23 @@ inline const std::string kFarewell = "Returning To Your Environment\n";
 inline constexpr std::size_t kLineBound = 4095;
 
 // A file's bytes, or nothing if it cannot be read.
+// Escape sequences and line ends spelt out, so a failure shows which bytes differ.
+inline std::string legible(const std::string& bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        if (c == '\x1b') {
+            out += "\\e";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 inline std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream bytes;
