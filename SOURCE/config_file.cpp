@@ -359,45 +359,34 @@ void ConfigFile::let_go_of_the_file() {
     close_descriptor(fd_);
 }
 
-// The file to replace, locked, its torn tail cut; its copy made again where another
-// program changed it or put another in its place while the operator typed.
-bool ConfigFile::lock_for_replacing() {
-    struct stat now {};
-    if (!lock_the_named_file(kReplacing) || sys::calls().fstat(fd_, &now) != 0)
+// The file KOVA.CFG names now, locked and its torn tail cut, as `now` has it: a program
+// that ignores the lock may have put a new file in its place while the operator typed.
+bool ConfigFile::lock_the_file_as_it_is(int flags, struct stat& now) {
+    if (!lock_the_named_file(flags) || sys::calls().fstat(fd_, &now) != 0)
         return fail(Failure::What::write_failed, errno);
     if (cut_torn_tail(now) && sys::calls().fstat(fd_, &now) != 0)
         return fail(Failure::What::write_failed, errno);
+    regular_ = S_ISREG(now.st_mode);
     device_ = now.st_dev;
     inode_ = now.st_ino;
     length_ = now.st_size;
+    return true;
+}
+
+// The file to replace, as `now` has it; its copy made again where another program
+// changed it or put another in its place while the operator typed.
+bool ConfigFile::lock_for_replacing(struct stat& now) {
+    if (!lock_the_file_as_it_is(kReplacing, now)) return false;
     if (way_ != Way::in_place || copy_is_current(now)) return true;
     remove_copy();
     return now.st_size == 0 || make_copy_of_old_bytes(now) ||
            fail(Failure::What::backup_failed, errno);
 }
 
-// A copy is current while the file is the same and unchanged, as far as its length and
-// time of change tell; none is needed for an empty file.
+// A copy is current while the file is unchanged; none is needed for an empty file.
 bool ConfigFile::copy_is_current(const struct stat& now) const {
     if (copy_path_.empty()) return now.st_size == 0;
-    return same_file(now, copy_of_) && now.st_size == copy_of_.st_size &&
-           now.st_mtim.tv_sec == copy_of_.st_mtim.tv_sec &&
-           now.st_mtim.tv_nsec == copy_of_.st_mtim.tv_nsec;
-}
-
-// The file to append to, locked: the one KOVA.CFG names now, for a program that ignores
-// the lock may have put a new file in its place while the operator typed.
-bool ConfigFile::lock_for_appending() {
-    struct stat status {};
-    if (!lock_the_named_file(kAppending) || sys::calls().fstat(fd_, &status) != 0)
-        return fail(Failure::What::write_failed, errno);
-    if (cut_torn_tail(status) && sys::calls().fstat(fd_, &status) != 0)
-        return fail(Failure::What::write_failed, errno);
-    regular_ = S_ISREG(status.st_mode);
-    device_ = status.st_dev;
-    inode_ = status.st_ino;
-    length_ = status.st_size;
-    return true;
+    return unchanged(now, copy_of_);
 }
 
 // Read through a descriptor of its own: the locked one may be for writing alone. A file
@@ -451,9 +440,8 @@ std::optional<Failure> ConfigFile::commit(bool sync_now) {
 }
 
 bool ConfigFile::commit_beside() {
-    if (flush() || !lock_for_replacing()) return false;
     struct stat old {};
-    if (sys::calls().fstat(fd_, &old) != 0) return fail(Failure::What::write_failed, errno);
+    if (flush() || !lock_for_replacing(old)) return false;
     console::terminal::SignalBlock block;
     if (!sync_descriptor(new_fd_)) return fail(Failure::What::write_failed, errno);
     if (old.st_size > 0 && !keep_old_file_for_backup(old)) {
@@ -533,7 +521,8 @@ bool ConfigFile::commit_no_file() {
 }
 
 bool ConfigFile::commit_in_place() {
-    if (!lock_for_replacing()) return false;
+    struct stat now {};
+    if (!lock_for_replacing(now)) return false;
     console::terminal::SignalBlock block;
     // Before KOVA.CFG is cut, its old bytes are KOVA.BAK on disk; from here on no failure
     // removes them.
@@ -566,7 +555,8 @@ bool ConfigFile::put_old_bytes_back() {
 
 // One write: a block is in the file whole or, cut off again, not at all.
 bool ConfigFile::commit_held(bool sync_now) {
-    if (!locked_ && !lock_for_appending()) return false;
+    struct stat now {};
+    if (!locked_ && !lock_the_file_as_it_is(kAppending, now)) return false;
     const bool regular = regular_;
     std::size_t sent = 0;
     if (!write_all(fd_, held_.bytes(), sent)) {

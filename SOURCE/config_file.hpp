@@ -126,8 +126,8 @@ class ConfigFile {
     bool lock();
     void unlock();
     void let_go_of_the_file();
-    bool lock_for_replacing();
-    bool lock_for_appending();
+    bool lock_the_file_as_it_is(int flags, struct stat& now);
+    bool lock_for_replacing(struct stat& now);
     bool cut_torn_tail(const struct stat& status);
     bool copy_is_current(const struct stat& now) const;
 

@@ -14,6 +14,11 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+bool unchanged(const struct stat& now, const struct stat& then) {
+    return same_file(now, then) && now.st_size == then.st_size &&
+           now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
 bool names_file(const std::string& path, int fd) {
     struct stat named {};
     struct stat held {};

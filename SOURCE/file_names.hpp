@@ -13,6 +13,9 @@ inline constexpr const char* kConfigFileName = "KOVA.CFG";
 inline constexpr const char* kBackupFileName = "KOVA.BAK";
 
 bool same_file(const struct stat& a, const struct stat& b);
+// The same file, of the same length and time of change: nothing wrote it in between, as
+// far as the file system tells.
+bool unchanged(const struct stat& now, const struct stat& then);
 // Whether `path` names the file open as `fd`.
 bool names_file(const std::string& path, int fd);
 

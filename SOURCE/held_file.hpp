@@ -13,6 +13,7 @@
 #include <optional>
 #include <string_view>
 
+#include "file_names.hpp"
 #include "messages.hpp"
 
 namespace zuzidez {
@@ -65,12 +66,7 @@ class HeldFile {
     // The file as a commit of this run left it, whole and on disk: found so again, it has
     // no torn tail to look for.
     void left_whole(const struct stat& status) { left_whole_ = status; }
-    bool as_left(const struct stat& status) const {
-        return status.st_dev == left_whole_.st_dev && status.st_ino == left_whole_.st_ino &&
-               status.st_size == left_whole_.st_size &&
-               status.st_mtim.tv_sec == left_whole_.st_mtim.tv_sec &&
-               status.st_mtim.tv_nsec == left_whole_.st_mtim.tv_nsec;
-    }
+    bool as_left(const struct stat& status) const { return unchanged(status, left_whole_); }
 
     // `fd` now holds a block not yet on disk, and the lock.
     void keep(int fd, dev_t device, ino_t inode);
