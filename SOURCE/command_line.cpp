@@ -19,7 +19,7 @@
 namespace zuzidez {
 namespace {
 
-enum class Request { help, version, check, directory };
+enum class Request { help, version, check, directory, as_typed };
 
 // As getopt_long has them: an optional argument is taken attached only (--check=FILE),
 // a required one attached or as the next argument, whatever it looks like.
@@ -37,7 +37,7 @@ struct Option {
     std::string_view description;  // its line in --help
 };
 
-constexpr std::array<Option, 4> kOptions = {{
+constexpr std::array<Option, 5> kOptions = {{
     {"help", 'h', Request::help, Argument::none, "", true, "display this help and exit"},
     {"version", 'V', Request::version, Argument::none, "", true,
      "output version information and exit"},
@@ -45,6 +45,8 @@ constexpr std::array<Option, 4> kOptions = {{
      "check KOVA.CFG (or FILE; - for standard input) and exit"},
     {"directory", 'C', Request::directory, Argument::required, "=DIR", false,
      "run in DIR, as if started there"},
+    {"as-typed", '\0', Request::as_typed, Argument::none, "", false,
+     "in a script, take every answer as typed, unchecked"},
 }};
 
 constexpr std::string_view kAbout =
@@ -180,6 +182,7 @@ struct CommandLine {
     const Option* answer = nullptr;        // what is answered instead of the menu; none: the menu
     std::optional<std::string_view> file;  // --check=FILE
     std::vector<std::string_view> directories;  // each -C in turn
+    bool as_typed = false;
     std::vector<std::string_view> operands;
     std::string error;  // why the command line cannot be taken; empty if it can
 };
@@ -215,6 +218,10 @@ const Option* option_lettered(char short_name) {
 bool take(const Option& option, std::optional<std::string_view> argument, CommandLine& line) {
     if (option.request == Request::directory) {
         line.directories.push_back(argument.value_or(std::string_view{}));
+        return true;
+    }
+    if (option.request == Request::as_typed) {
+        line.as_typed = true;
         return true;
     }
     line.answer = &option;
@@ -347,8 +354,9 @@ int check(std::optional<std::string_view> file) {
 
 }  // namespace
 
-std::optional<int> answer_command_line(int argc, char** argv) {
+std::optional<int> answer_command_line(int argc, char** argv, ScriptAnswers& script_answers) {
     const CommandLine line = read_command_line(argc, argv);
+    script_answers = line.as_typed ? ScriptAnswers::as_typed : ScriptAnswers::checked;
     if (!line.error.empty()) return refuse(line.error);
     if (line.answer != nullptr && line.answer->request == Request::help) return print(usage());
     if (line.answer != nullptr && line.answer->request == Request::version) return print(kVersion);

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+#include "script_answers.hpp"
+
 namespace zuzidez {
 
 // The exit status for a command line the program cannot take.
@@ -14,7 +16,8 @@ constexpr int kUsageError = 2;
 // not be written). Otherwise enters each -C DIR, or gives kUsageError with a message
 // when one cannot be entered; then for --check: the checker's findings and status. For
 // a command line it cannot take: a message and the hint to --help on standard error,
-// and kUsageError. Otherwise nothing, and the menu runs in the directory entered.
-std::optional<int> answer_command_line(int argc, char** argv);
+// and kUsageError. Otherwise nothing, and the menu runs in the directory entered,
+// taking a script's lines as `script_answers` is set.
+std::optional<int> answer_command_line(int argc, char** argv, ScriptAnswers& script_answers);
 
 }  // namespace zuzidez

@@ -1,13 +1,16 @@
 #include "config_check.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "config_judge.hpp"
 #include "config_lines.hpp"
+#include "file_io.hpp"
 #include "messages.hpp"
+#include "system_calls.hpp"
 
 namespace zuzidez {
 namespace {
@@ -49,6 +52,34 @@ int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors
     const int status = check_config(path, reading(fd), out, errors);
     ::close(fd);
     return status;
+}
+
+namespace {
+
+class ConferenceCount final : public LineSink {
+  public:
+    void take(const Line& line) override { count += opens_conference_block(line) ? 1 : 0; }
+    void take_marks(const Line&) override {}
+    void finish(std::uint64_t) override {}
+    std::uint64_t count = 0;
+};
+
+}  // namespace
+
+std::optional<std::uint64_t> conferences_in(const char* path) {
+    // Looked at before it is opened: a FIFO's writer would go on to a reader that leaves.
+    struct stat status {};
+    if (sys::calls().stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    const Descriptor fd(sys::calls().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    if (fd.get() < 0 || sys::calls().fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    ConferenceCount blocks;
+    LineReader lines(reading(fd.get()), blocks);
+    while (lines.next_block()) {
+    }
+    if (lines.read_error()) return std::nullopt;
+    lines.finish();
+    return blocks.count;
 }
 
 int check_standard_input(std::FILE* out, std::FILE* errors) {

@@ -3,7 +3,9 @@
 // nothing, and its memory does not grow with the file.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,10 @@ int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, s
 
 // The same for the file at `path`, named as given.
 int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors);
+
+// How many conference blocks the regular file at `path` holds, by the lines that open
+// them; nothing when it is no regular file or cannot be read.
+std::optional<std::uint64_t> conferences_in(const char* path);
 
 // The same for standard input, named as GNU tools name it.
 inline constexpr std::string_view kStandardInputName = "standard input";

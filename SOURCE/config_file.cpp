@@ -116,7 +116,10 @@ std::optional<Failure> ConfigFile::open() {
 }
 
 bool ConfigFile::fail(Failure::What what, int error) {
-    if (!failure_) failure_ = Failure{what, error};
+    if (!failure_) {
+        failure_ = Failure{what, error};
+        failure_->no_file = way_ == Way::no_file;
+    }
     return false;
 }
 
@@ -444,12 +447,18 @@ bool ConfigFile::commit_beside() {
     if (flush() || !lock_for_replacing(old)) return false;
     console::terminal::SignalBlock block;
     if (!sync_descriptor(new_fd_)) return fail(Failure::What::write_failed, errno);
-    if (old.st_size > 0 && !keep_old_file_for_backup(old)) {
+    const bool keeps_old = old.st_size > 0 && !replaces_own_file(old);
+    if (keeps_old && !keep_old_file_for_backup(old)) {
         fail(Failure::What::backup_failed, errno);
         remove_copy();
         return false;
     }
+    if (old.st_size > 0 && !keeps_old) replaced_ = Replaced::own_file_replaced;
     return name_new_file() && back_up_old_file();
+}
+
+bool ConfigFile::replaces_own_file(const struct stat& old) const {
+    return held_file_.backup_kept() && held_file_.is_own_file(old);
 }
 
 // COPY: a second name where it can be one, else a copy. The lock on KOVA.CFG keeps other
@@ -474,7 +483,7 @@ bool ConfigFile::name_new_file() {
     }
     undo::forget(undo::Slot::new_file);
     new_path_.clear();
-    remember_as_left(new_fd_);
+    remember_as_written_whole(new_fd_);
     int error = 0;
     if (!sync_directory(directory_, error)) fail(Failure::What::not_on_disk, error);
     return true;
@@ -498,6 +507,8 @@ bool ConfigFile::copy_takes_backup_name(Failure::What rename_failed, Failure::Wh
     }
     undo::forget(undo::Slot::backup);
     copy_path_.clear();
+    held_file_.kept_backup();
+    replaced_ = Replaced::kept_as_backup;
     int error = 0;
     return sync_directory(".", error) || fail(sync_failed, error);
 }
@@ -509,7 +520,7 @@ bool ConfigFile::commit_no_file() {
     if (rename_without_replacing(new_path_, target_) == 0) {
         undo::forget(undo::Slot::new_file);
         new_path_.clear();
-        remember_as_left(new_fd_);
+        remember_as_written_whole(new_fd_);
         int error = 0;
         return sync_directory(directory_, error) || fail(Failure::What::not_on_disk, error);
     }
@@ -533,7 +544,7 @@ bool ConfigFile::commit_in_place() {
                          sys::calls().lseek(fd_, 0, SEEK_SET) == 0 &&
                          write_all(fd_, held_.bytes(), sent) && sync_descriptor(fd_);
     if (written) {
-        remember_as_left(fd_);
+        remember_as_written_whole(fd_);
         return true;
     }
     fail(Failure::What::write_failed, errno);
@@ -591,7 +602,7 @@ bool ConfigFile::commit_block_as_new_file() {
             undo::forget(undo::Slot::new_file);
             new_path_.clear();
             held_.clear();
-            remember_as_left(new_fd_);
+            remember_as_written_whole(new_fd_);
             int error = 0;
             return sync_directory(directory_, error) || fail(Failure::What::not_on_disk, error);
         }
@@ -609,6 +620,13 @@ bool ConfigFile::commit_direct() {
 void ConfigFile::remember_as_left(int fd) {
     struct stat status {};
     if (sys::calls().fstat(fd, &status) == 0) held_file_.left_whole(status);
+}
+
+void ConfigFile::remember_as_written_whole(int fd) {
+    struct stat status {};
+    if (sys::calls().fstat(fd, &status) != 0) return;
+    held_file_.left_whole(status);
+    held_file_.wrote_whole(status);
 }
 
 // ---- undo

@@ -22,6 +22,9 @@
 //               file COPY. No undo: the new file is the configuration.
 //   backed up   COPY renamed onto BAK, "." synced. A failure here leaves CFG new, BAK
 //               as it was, and the old file gone with COPY.
+// BAK keeps the file as the run found it: once the run has kept one there, an old file
+// that is the run's own (every byte of it written by this run) is not kept, and `kept`
+// and `backed up` are passed by.
 // With no CFG at open, NEW takes the name only where none has appeared meanwhile
 // (RENAME_NOREPLACE, or link); where one has, it goes on as above from `locked`.
 //
@@ -100,6 +103,10 @@ class ConfigFile {
     void abandon();
     // The NUL bytes a commit cut off KOVA.CFG's end; 0 when there were none.
     off_t torn_tail_cut() const { return torn_tail_cut_; }
+    // Whether there is no KOVA.CFG for the dialogue to leave as it was.
+    bool found_no_file() const { return way_ == Way::no_file; }
+    // After a commit of a new file: what became of the one it replaced.
+    Replaced replaced() const { return replaced_; }
 
   private:
     enum class State { closed, open, ended };
@@ -132,6 +139,7 @@ class ConfigFile {
     bool copy_is_current(const struct stat& now) const;
 
     bool commit_beside();
+    bool replaces_own_file(const struct stat& old) const;
     bool keep_old_file_for_backup(const struct stat& old);
     bool name_new_file();
     bool back_up_old_file();
@@ -143,6 +151,7 @@ class ConfigFile {
     bool commit_block_as_new_file();
     bool commit_direct();
     void remember_as_left(int fd);
+    void remember_as_written_whole(int fd);
 
     bool fail(Failure::What what, int error);
     void remove_copy();
@@ -168,6 +177,7 @@ class ConfigFile {
     std::string copy_path_;   // COPY; empty when there is none
     struct stat copy_of_ {};  // KOVA.CFG as COPY was made of it
     off_t torn_tail_cut_ = 0;
+    Replaced replaced_ = Replaced::nothing;
     Unsent& held_;  // the run's buffer, empty between dialogues
 };
 

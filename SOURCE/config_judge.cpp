@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "answer_rules.hpp"
 #include "config_layout.hpp"
 #include "messages.hpp"
 
@@ -18,8 +19,6 @@ namespace {
 using layout::Answer;
 using layout::Unique;
 
-// A QWK packet carries a conference number in 16 bits.
-constexpr std::uint32_t kConferenceNumbers = 65536;
 static_assert(kConferenceNumbers <= kRestValueCeiling,
               "a conference number past a line's kept bytes must be told from larger ones");
 
@@ -52,14 +51,8 @@ struct Layout {
     std::vector<KnownName> names;  // each key name once, with the section it belongs to
 };
 
-std::string_view key_name(std::string_view key) {
-    const std::size_t begin = key.find_first_not_of(' ');
-    const std::size_t end = key.find_first_of(" =", begin);
-    return key.substr(begin, end - begin);
-}
-
 Expected entry_of(const layout::Entry& entry) {
-    return {Role::entry, key_name(entry.key), entry.key, entry.answer, entry.unique};
+    return {Role::entry, layout::key_name(entry.key), entry.key, entry.answer, entry.unique};
 }
 
 void add_names(const std::vector<Expected>& section, Section where, std::vector<KnownName>& names) {
@@ -91,7 +84,6 @@ const Layout& file_layout() {
 
 // ---- How findings say things
 
-constexpr std::size_t kQuotedBytes = 64;
 static_assert(kQuotedBytes <= kKeptBytes, "a finding quotes only bytes a line keeps");
 
 std::string hex_byte(unsigned char byte) {
@@ -136,13 +128,7 @@ void append(std::string& out, std::uint64_t number) {
 // Printable ASCII as it is and every other byte as \xHH: no byte of the file reaches
 // the operator's terminal as a control sequence. A long text is cut, with its length.
 void append(std::string& out, const Quoted& q) {
-    out += '"';
-    out += quoted_for_the_terminal(q.text.substr(0, kQuotedBytes));
-    out += '"';
-    if (q.length <= kQuotedBytes) return;
-    out += "... (";
-    append(out, q.length);
-    out += " bytes)";
+    out += quoted_as_found(q.text, q.length);
 }
 void append(std::string& out, const Place& place) {
     out += place.words;
@@ -210,15 +196,6 @@ class Findings {
 
 // ---- What a line is
 
-bool is_letter(char c) {
-    const char lower = static_cast<char>(c | 0x20);
-    return lower >= 'a' && lower <= 'z';
-}
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool same_name(std::string_view a, std::string_view b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(),
                       [](char x, char y) { return (x | 0x20) == (y | 0x20); });
@@ -251,6 +228,8 @@ Classified classify(const Line& line) {
     return {};
 }
 
+constexpr std::string_view kConferenceName = layout::key_name(layout::kConferenceEntries[0].key);
+
 bool is_first_header(const Line& line) {
     return line.length == line.kept.size() && line.kept == file_layout().first_header;
 }
@@ -265,57 +244,6 @@ void judge_header(Role role, const Line& line, Findings& findings) {
         findings.report(line.number, "header line 2 is ", quoted(line),
                         ": expected \"; \" and the rights notice");
     }
-}
-
-struct AnswerText {
-    std::string_view kept;
-    std::uint64_t length;
-    const Line& line;
-
-    bool is_number() const {
-        const bool kept_digits = std::all_of(kept.begin(), kept.end(), is_digit);
-        return length > 0 && kept_digits && line.rest_is_digits;
-    }
-    // Held at kConferenceNumbers.
-    std::uint32_t value() const {
-        std::uint32_t v = 0;
-        for (const char c : kept)
-            v = std::min(kConferenceNumbers, v * 10 + static_cast<std::uint32_t>(c - '0'));
-        const std::uint64_t rest = length - kept.size();
-        for (std::uint64_t k = 0; k < rest && v != 0 && v < kConferenceNumbers; ++k)
-            v = std::min(kConferenceNumbers, v * 10);
-        return std::min(kConferenceNumbers, v + line.rest_value);
-    }
-};
-
-// What the answer should have been, when it is not.
-std::optional<std::string_view> answer_problem(Answer answer, const AnswerText& a) {
-    switch (answer) {
-        case Answer::text:
-            return std::nullopt;
-        case Answer::yes_no: {
-            const bool yes_or_no =
-                a.length == 1 && std::string_view("YyNn").find(a.kept[0]) != std::string_view::npos;
-            if (!yes_or_no) return "Y or N";
-            return std::nullopt;
-        }
-        case Answer::whole_number:
-            if (!a.is_number()) return "a whole number";
-            return std::nullopt;
-        case Answer::conference_number:
-            if (!a.is_number() || a.value() >= kConferenceNumbers)
-                return "a whole number from 0 to 65535";
-            return std::nullopt;
-        case Answer::letter:
-            if (a.length != 1 || !is_letter(a.kept[0])) return "one letter";
-            return std::nullopt;
-        case Answer::tag_and_line: {
-            const bool tag = a.length > 2 && is_letter(a.kept[0]) && a.kept[1] == ',';
-            if (a.length > 0 && !tag) return "a tag letter, a comma and the tagline";
-            return std::nullopt;
-        }
-    }
-    return std::nullopt;
 }
 
 // For each conference number the line it was first given on. Its pages come from the
@@ -363,7 +291,7 @@ class AnswerJudge {
 
     void judge(const Expected& e, const Line& line) {
         const AnswerText a{std::string_view(line.kept).substr(e.key.size()),
-                           line.length - e.key.size(), line};
+                           line.length - e.key.size(), line.rest_is_digits, line.rest_value};
         const Quoted said{a.kept, a.length};
         if (const std::optional<std::string_view> wanted = answer_problem(e.answer, a))
             return findings_.report(line.number, e.label, " is ", said, ": expected ", *wanted);
@@ -764,6 +692,11 @@ void ConfigJudge::print_summary() {
 
 std::uint64_t ConfigJudge::problems() const {
     return judgement_->findings().problems();
+}
+
+bool opens_conference_block(const Line& line) {
+    const Classified c = classify(line);
+    return c.kind == Kind::entry && c.section == Section::conference && c.name == kConferenceName;
 }
 
 }  // namespace zuzidez

@@ -13,6 +13,10 @@
 
 namespace zuzidez {
 
+// Whether the line is a CONF entry, which opens a conference block: its key name in any
+// case and spacing, followed by "=", as --check reads it.
+bool opens_conference_block(const Line& line);
+
 class ConfigJudge final : public LineSink {
   public:
     // The findings call the file `name` and go to `out`.

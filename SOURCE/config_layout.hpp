@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace zuzidez::layout {
@@ -18,6 +19,13 @@ struct Entry {
     Answer answer = Answer::text;
     Unique unique = Unique::no;
 };
+
+// The name in a key text, as messages name the entry: "NEXTMSG" of "  NEXTMSG = ".
+constexpr std::string_view key_name(std::string_view key) {
+    const std::size_t begin = key.find_first_not_of(' ');
+    const std::size_t end = key.find_first_of(" =", begin);
+    return key.substr(begin, end - begin);
+}
 
 // The two comment lines a new file opens with, each ended by LF.
 inline constexpr std::string_view kNewFileHeader =

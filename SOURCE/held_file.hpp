@@ -71,6 +71,19 @@ class HeldFile {
     // `fd` now holds a block not yet on disk, and the lock.
     void keep(int fd, dev_t device, ino_t inode);
 
+    // KOVA.BAK keeps the file as the run found it: once the run has kept one there, a
+    // later new file that replaces the run's own leaves KOVA.BAK alone.
+    void wrote_whole(const struct stat& status) {
+        own_device_ = status.st_dev;
+        own_inode_ = status.st_ino;
+        wrote_whole_ = true;
+    }
+    bool is_own_file(const struct stat& status) const {
+        return wrote_whole_ && status.st_dev == own_device_ && status.st_ino == own_inode_;
+    }
+    void kept_backup() { backup_kept_ = true; }
+    bool backup_kept() const { return backup_kept_; }
+
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
@@ -78,6 +91,11 @@ class HeldFile {
     bool unsynced_ = false;
     int error_ = 0;  // the first sync that failed
     struct stat left_whole_ {};
+    // The file whose every byte this run wrote, the last it named KOVA.CFG.
+    bool wrote_whole_ = false;
+    dev_t own_device_ = 0;
+    ino_t own_inode_ = 0;
+    bool backup_kept_ = false;
     std::function<void()> waiting_;
     // What a dialogue writes, held until it goes to the file: one buffer for the run, so
     // a batch of dialogues allocates none of its own.

@@ -7,6 +7,7 @@
 #include "config_file.hpp"
 #include "console/colours.hpp"
 #include "dialogues.hpp"
+#include "messages.hpp"
 #include "own_files.hpp"
 #include "question.hpp"
 
@@ -119,18 +120,61 @@ int exit(console::Console& console) {
     return 0;
 }
 
+namespace {
+
+bool chooses_an_entry(std::int16_t choice) {
+    return choice >= 1 && choice <= static_cast<std::int16_t>(kMenuLines.size());
+}
+
+// A script's line that chooses nothing is an answer that slipped onto the menu: what
+// follows it is out of step with the questions. Enter alone chooses nothing, as ever.
+bool out_of_step_at_menu(Run& run) {
+    if (!run.checks_lines || str.empty() || chooses_an_entry(i)) return false;
+    run.reports.report(no_menu_choice(run.console.lines_read(), str));
+    run.out_of_step = true;
+    return true;
+}
+
+// A script's lines that come after its exit choice were meant for something. Only what
+// is at hand is read: a writer that keeps the pipe open is not waited for, and a source
+// without end is counted no further than this.
+constexpr std::uint64_t kLinesCountedAfterExit = 100000;
+
+void report_lines_after_exit(Run& run) {
+    if (run.console.input_is_terminal()) return;
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    std::string line;
+    while (count < kLinesCountedAfterExit && run.input_at_hand() && run.console.gets(line)) {
+        if (line.empty()) continue;
+        if (count++ == 0) first = run.console.lines_read();
+    }
+    if (count == 0) return;
+    const bool more = count == kLinesCountedAfterExit && run.input_at_hand();
+    run.reports.report(lines_after_exit(first, count, more));
+}
+
+}  // namespace
+
 int menu_loop(Run& run) {
     remove_leftovers();
-    do {
+    for (;;) {
         draw_menu(run);
         await_choice(run);
         // At the end of input the same choice would come round for ever: it ends the
         // program the way choice 3 does, as does input that cannot be read.
-        i = read_answer(run, str) ? choice_of(str) : 3;
+        const bool read = read_answer(run, str);
+        i = read ? choice_of(str) : 3;
+        if (read && out_of_step_at_menu(run)) break;
         run.console.clrscr();
         dispatch(run);
         run.console.drop_rest_of_paste();
-    } while (i != 3);
+        if (run.out_of_step) break;
+        if (i == 3) {
+            if (read) report_lines_after_exit(run);
+            break;
+        }
+    }
     sync_deferred_writes(run);
     run.console.finish();
     run.reports.write_messages_held_for_the_screen();

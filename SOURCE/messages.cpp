@@ -27,6 +27,7 @@ std::string naming(std::string_view what, std::string_view argument) {
 
 std::string write_failure(const Failure& failure) {
     std::string message = joined(kWritingFailed, system_reason(failure.error));
+    if (failure.undo_error == 0 && failure.no_file) return message + "; no KOVA.CFG was written";
     if (failure.undo_error == 0) return message + "; KOVA.CFG is as it was";
     message += "; KOVA.CFG is not as it was, taking the write back failed: ";
     message += system_reason(failure.undo_error);
@@ -67,6 +68,65 @@ std::string torn_tail_cut(long long bytes) {
     return "KOVA.CFG ended in " + std::to_string(bytes) +
            " NUL bytes after its last whole line, as an append cut short by a power cut "
            "leaves it; they are cut off";
+}
+
+namespace {
+
+std::string input_line(std::uint64_t line) {
+    return "input line " + std::to_string(line) + ": ";
+}
+
+std::string conferences(std::uint64_t n) {
+    return std::to_string(n) + (n == 1 ? " conference" : " conferences");
+}
+
+}  // namespace
+
+std::string no_menu_choice(std::uint64_t line, std::string_view text) {
+    std::string message = input_line(line) + quoted_as_found(text, text.size()) +
+                          " is no menu choice; the input is out of step, nothing ";
+    if (line <= 1) return message + "was run";
+    return message + "after line " + std::to_string(line - 1) + " was run";
+}
+
+std::string answer_of_wrong_kind(std::uint64_t line, std::string_view entry,
+                                 std::string_view answer, std::string_view expected,
+                                 std::string_view dialogue) {
+    return input_line(line) + std::string(entry) + " is " + quoted_as_found(answer, answer.size()) +
+           ": expected " + std::string(expected) + "; " + std::string(dialogue) +
+           " was not written and nothing after it was run";
+}
+
+std::string lines_after_exit(std::uint64_t line, std::uint64_t count, bool more) {
+    std::string message = input_line(line) + std::to_string(count);
+    if (more) message += " or more";
+    message += count == 1 && !more ? " line after the exit choice was"
+                                   : " lines after the exit choice were";
+    return message + " not read";
+}
+
+std::string new_file_written(Replaced replaced, std::optional<std::uint64_t> conferences_kept) {
+    std::string message = "KOVA.CFG written: a new file";
+    switch (replaced) {
+        case Replaced::nothing:
+            return message;
+        case Replaced::kept_as_backup:
+            if (!conferences_kept || *conferences_kept == 0)
+                return message + "; the old one is KOVA.BAK";
+            return message + "; the old one, with its " + conferences(*conferences_kept) +
+                   ", is KOVA.BAK";
+        case Replaced::own_file_replaced:
+            return message + "; KOVA.BAK still holds the file this run found";
+    }
+    return message;
+}
+
+std::string conference_added(std::string_view number, std::optional<std::uint64_t> held) {
+    std::string message = number.empty() ? std::string("A conference without a number")
+                                         : "Conference " + quoted_for_the_terminal(number);
+    message += " added to KOVA.CFG";
+    if (held) message += ": " + conferences(*held);
+    return message;
 }
 
 std::string input_failure(int error) {
@@ -151,6 +211,12 @@ std::string quoted_for_the_terminal(std::string_view bytes) {
             out += kDigits[byte & 15];
         }
     }
+    return out;
+}
+
+std::string quoted_as_found(std::string_view start, std::uint64_t length) {
+    std::string out = "\"" + quoted_for_the_terminal(start.substr(0, kQuotedBytes)) + "\"";
+    if (length > kQuotedBytes) out += "... (" + std::to_string(length) + " bytes)";
     return out;
 }
 

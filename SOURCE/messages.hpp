@@ -2,6 +2,9 @@
 // KOVA.CFG, of the input and the output, and the notices of a dialogue.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +31,29 @@ struct Failure {
     int undo_error = 0;
     // With undo_error: the old bytes are KOVA.BAK, on disk, for the operator to put back.
     bool old_in_backup = false;
+    // There was no KOVA.CFG to keep as it was: none was written.
+    bool no_file = false;
+};
+
+// What became of the KOVA.CFG a new file took the place of.
+enum class Replaced {
+    nothing,            // there was none, or an empty one, or a FIFO or a device
+    kept_as_backup,     // it is KOVA.BAK now
+    own_file_replaced,  // a file this run wrote; KOVA.BAK still holds the one before
 };
 
 std::string message_of(const Failure& failure);
 
+inline constexpr std::string_view kNewFileDialogue = "the new-file dialogue";
+inline constexpr std::string_view kConferenceDialogue = "the add-conference dialogue";
 inline constexpr std::string_view kNewFileUnfinished =
     "the new-file dialogue did not finish; KOVA.CFG is as it was";
+inline constexpr std::string_view kNewFileUnfinishedNoFile =
+    "the new-file dialogue did not finish; no KOVA.CFG was written";
 inline constexpr std::string_view kConferenceUnfinished =
     "the add-conference dialogue did not finish; KOVA.CFG is as it was";
+inline constexpr std::string_view kConferenceUnfinishedNoFile =
+    "the add-conference dialogue did not finish; no KOVA.CFG was written";
 inline constexpr std::string_view kSentDialoguesNotRun = "the dialogues sent after it were not run";
 inline constexpr std::string_view kWaitingNotice =
     "Waiting for KOVA.CFG: another program is writing it (Ctrl-C stops the wait)";
@@ -43,6 +61,22 @@ inline constexpr std::string_view kWaitingNotice =
 // What a run says on standard error when it cut the NUL bytes an append cut short by a
 // power cut left at KOVA.CFG's end: no failure, the run goes on.
 std::string torn_tail_cut(long long bytes);
+
+// Where a script's lines fell out of step with the questions and the run stopped: a
+// menu line (`line` its number) that chooses nothing, an answer of the wrong kind for its
+// entry, lines after the exit choice (the first of them, how many, whether more were
+// left uncounted).
+std::string no_menu_choice(std::uint64_t line, std::string_view text);
+std::string answer_of_wrong_kind(std::uint64_t line, std::string_view entry,
+                                 std::string_view answer, std::string_view expected,
+                                 std::string_view dialogue);
+std::string lines_after_exit(std::uint64_t line, std::uint64_t count, bool more);
+
+// What a dialogue wrote, shown on the menu after it: a new file and what became of the
+// one it replaced (with that one's conferences, where they could be counted), or a
+// conference (its number as answered) and how many KOVA.CFG holds now.
+std::string new_file_written(Replaced replaced, std::optional<std::uint64_t> conferences);
+std::string conference_added(std::string_view number, std::optional<std::uint64_t> conferences);
 
 std::string input_failure(int error);
 std::string output_failure(int error);
@@ -74,5 +108,10 @@ std::string system_reason(int error);
 // as it is, every other byte as \xHH, so nothing reaches the operator's terminal as a
 // control sequence. KOVA.CFG stays KOVA.CFG.
 std::string quoted_for_the_terminal(std::string_view bytes);
+// Text found in a file or an input line, as a message quotes it: in double quotes, as
+// quoted_for_the_terminal shows it, its first kQuotedBytes bytes only, a longer text
+// followed by its length. `start` holds the first bytes of a text `length` bytes long.
+inline constexpr std::size_t kQuotedBytes = 64;
+std::string quoted_as_found(std::string_view start, std::uint64_t length);
 
 }  // namespace zuzidez

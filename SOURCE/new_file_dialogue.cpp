@@ -1,5 +1,6 @@
 #include <array>
 
+#include "config_check.hpp"
 #include "config_file.hpp"
 #include "config_layout.hpp"
 #include "console/colours.hpp"
@@ -80,11 +81,25 @@ Asked ask_both_screens(Run& run, ConfigFile& file) {
     return asked;
 }
 
+// At a terminal on the menu's message row; in a script only where conferences moved
+// aside, which the operator must know of, on standard error.
+void say_what_was_written(Run& run, Replaced replaced) {
+    std::optional<std::uint64_t> conferences_kept;
+    if (replaced == Replaced::kept_as_backup) conferences_kept = conferences_in(kBackupFileName);
+    const std::string message = new_file_written(replaced, conferences_kept);
+    if (run.console.input_is_terminal()) {
+        run.reports.show_on_menu(message);
+    } else if (conferences_kept.value_or(0) > 0) {
+        run.reports.tell(message);
+    }
+}
+
 }  // namespace
 
 int create(Run& run) {
-    static constexpr Dialogue dialogue{kNewFileQuestions.size(), kNewFileUnfinished,
-                                       kNewFileQuestions, layout::kNewFileEntries,
+    static constexpr Dialogue dialogue{kNewFileQuestions.size(), kNewFileDialogue,
+                                       kNewFileUnfinished,       kNewFileUnfinishedNoFile,
+                                       kNewFileQuestions,        layout::kNewFileEntries,
                                        OldValues::own_entry};
     if (skipped_after_a_failure(run, dialogue)) return 1;
     ConfigFile file(ConfigFile::Mode::replace, run.held_file);
@@ -93,7 +108,7 @@ int create(Run& run) {
     const Asked asked = ask_both_screens(run, file);
     run.console.textbackground(kBlack);
     run.console.clrscr();
-    finish_dialogue(run, dialogue, file, asked);
+    if (finish_dialogue(run, dialogue, file, asked)) say_what_was_written(run, file.replaced());
     return 1;
 }
 

@@ -1,5 +1,6 @@
 #include "question.hpp"
 
+#include "answer_rules.hpp"
 #include "messages.hpp"
 #include "undo_at_ending.hpp"
 
@@ -65,16 +66,35 @@ bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file) {
         skip_sent_dialogues(run);
         return false;
     }
+    if (file.found_no_file()) undo::say_at_ending(dialogue.unfinished_no_file);
     run.writing(&file);
     return true;
 }
 
 bool stop_asking(const Run& run, const Asked& asked) {
-    return asked.input_failed || asked.input_ended ||
+    return asked.input_failed || asked.input_ended || asked.out_of_step ||
            (!asked.written && run.console.input_is_terminal());
 }
 
 namespace {
+
+// What a script's answer should have been, where its entry does not take it. Enter alone
+// gives an empty answer, so one is always taken.
+std::optional<std::string_view> wrong_kind(const layout::Entry& entry, std::string_view answer) {
+    if (answer.empty()) return std::nullopt;
+    return answer_problem(entry.answer, AnswerText::whole(answer));
+}
+
+// Before the answer is part of the field: as it was read.
+bool out_of_step(const Run& run, const layout::Entry& entry, const std::string& answer,
+                 Asked& asked) {
+    if (!run.checks_lines) return false;
+    const std::optional<std::string_view> expected = wrong_kind(entry, answer);
+    if (!expected) return false;
+    asked.out_of_step =
+        OutOfStep{run.console.lines_read(), layout::key_name(entry.key), answer, *expected};
+    return true;
+}
 
 // The loop made once for each way of reading, so a script's answers go by no test of
 // the recall they cannot use.
@@ -97,6 +117,7 @@ void ask_each(Run& run, std::span<const Question> questions, std::span<const lay
             asked.input_ended = !asked.input_failed && asked.written;
             return;
         }
+        if (out_of_step(run, entries[k], *q.answer, asked)) return;
         *q.answer += '\n';
         if (!asked.written) continue;
         file.write_entry(entries[k].key, *q.answer);
@@ -114,7 +135,24 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
     }
 }
 
-void finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked) {
+namespace {
+
+void stop_out_of_step(Run& run, const Dialogue& dialogue, ConfigFile& file,
+                      const OutOfStep& out_of_step) {
+    file.abandon();
+    end_dialogue(run);
+    run.reports.report(answer_of_wrong_kind(out_of_step.line, out_of_step.entry, out_of_step.answer,
+                                            out_of_step.expected, dialogue.name));
+    run.out_of_step = true;
+}
+
+}  // namespace
+
+bool finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked) {
+    if (asked.out_of_step) {
+        stop_out_of_step(run, dialogue, file, *asked.out_of_step);
+        return false;
+    }
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
     // to disk first. A script's blocks go there where its input pauses, and at its end.
     std::optional<Failure> failure;
@@ -123,14 +161,17 @@ void finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const
         if (file.torn_tail_cut() > 0) run.reports.tell(torn_tail_cut(file.torn_tail_cut()));
         if (!failure) {
             end_dialogue(run);
-            return;
+            return true;
         }
     }
     if (!failure) failure = file.failure();
+    const std::string_view unfinished =
+        file.found_no_file() ? dialogue.unfinished_no_file : dialogue.unfinished;
     file.abandon();
     end_dialogue(run);
-    run.reports.report(failure ? message_of(*failure) : std::string(dialogue.unfinished));
+    run.reports.report(failure ? message_of(*failure) : std::string(unfinished));
     skip_sent_dialogues(run);
+    return false;
 }
 
 void await_choice(Run& run) {

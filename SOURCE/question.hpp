@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,16 +23,27 @@ struct Question {
     std::string* answer;                // the answer field: the typed line and its LF
 };
 
+// A script's answer its entry does not take: the run stops before the dialogue writes.
+struct OutOfStep {
+    std::uint64_t line = 0;     // its input line
+    std::string_view entry;     // the entry's name
+    std::string answer;         // as it was read
+    std::string_view expected;  // what the entry takes, as --check words it
+};
+
 struct Asked {
     bool written = true;        // false once the file refused a write: nothing more is written
     bool input_ended = false;   // the input ended before the last answer
     bool input_failed = false;  // standard input could not be read: nothing more is asked
-    bool finished() const { return written && !input_ended && !input_failed; }
+    std::optional<OutOfStep> out_of_step;
+    bool finished() const { return written && !input_ended && !input_failed && !out_of_step; }
 };
 
 struct Dialogue {
     std::size_t answers;
-    std::string_view unfinished;  // what is said when it does not finish
+    std::string_view name;                // "the new-file dialogue"
+    std::string_view unfinished;          // what is said when it does not finish
+    std::string_view unfinished_no_file;  // the same where there was no KOVA.CFG
     // Its questions and their entries, where KOVA.CFG holds what Up calls back.
     std::span<const Question> questions;
     std::span<const layout::Entry> entries;
@@ -67,8 +80,10 @@ void ask(Run& run, std::span<const Question> questions, std::span<const layout::
 bool stop_asking(const Run& run, const Asked& asked);
 
 // Ends a dialogue: what it wrote becomes KOVA.CFG's if it finished, else KOVA.CFG stays
-// as it was; either way the operator hears of what went wrong.
-void finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked);
+// as it was; either way the operator hears of what went wrong. A script's answer out of
+// step ends the run. Whether the dialogue finished and KOVA.CFG took it without a
+// failure.
+bool finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked);
 
 // Called before the menu reads a choice. A choice that is not yet at hand comes after a
 // wait: it is a new request, run even after a failed dialogue.

@@ -20,8 +20,9 @@ void Reports::to_standard_error(const std::string& message) {
     std::fflush(errors_);
 }
 
-// Said before any message it brings about (a dialogue it left unfinished), and at the
-// end of the run if it brought none: it is why the run ended.
+// At a terminal it is said before any message it brings about (a dialogue it left
+// unfinished), and at the end of the run if it brought none: it is why the run ended. A
+// script's run goes on without its prompts, and hears of them at its end.
 void Reports::report_output_failure() {
     const int error = console_.output_error();
     if (error == 0 || output_failure_reported_) return;
@@ -30,7 +31,7 @@ void Reports::report_output_failure() {
 }
 
 void Reports::report(const std::string& message) {
-    report_output_failure();
+    if (console_.input_is_terminal()) report_output_failure();
     reported_ = true;
     waiting_for_menu_ = message;
     // The menu shows only the last message, and only until the next choice: each one is

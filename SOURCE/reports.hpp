@@ -27,6 +27,9 @@ class Reports {
     // program meets the ended input afterwards.
     void report_input_failure(int error);
 
+    // What a dialogue wrote, for the next menu screen to show where a failure would: no
+    // failure, and nothing on standard error.
+    void show_on_menu(std::string message) { waiting_for_menu_ = std::move(message); }
     // What the next menu screen shows below its prompt row; taken once.
     std::string take_menu_message();
     // The messages standard error could not take while the screen was painted on the

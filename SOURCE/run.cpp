@@ -12,10 +12,11 @@ constexpr int kMessageRow = 22;
 
 }  // namespace
 
-Run::Run(console::Console console_of_run, std::FILE* errors)
+Run::Run(console::Console console_of_run, std::FILE* errors, ScriptAnswers script_answers)
     : console(std::move(console_of_run)),
       reports(console, errors),
-      recall(console.input_is_terminal()) {
+      recall(console.input_is_terminal()),
+      checks_lines(!console.input_is_terminal() && script_answers == ScriptAnswers::checked) {
     console.set_before_waiting([this] { return before_waiting(); });
     held_file.when_waiting([this] { show_waiting_notice(); });
 }

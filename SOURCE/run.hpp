@@ -9,12 +9,14 @@
 #include "console/console.hpp"
 #include "recall.hpp"
 #include "reports.hpp"
+#include "script_answers.hpp"
 
 namespace zuzidez {
 
 class Run {
   public:
-    explicit Run(console::Console console, std::FILE* errors = stderr);
+    explicit Run(console::Console console, std::FILE* errors = stderr,
+                 ScriptAnswers script_answers = ScriptAnswers::checked);
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -33,6 +35,10 @@ class Run {
     // this one was to leave, so those it has sent already are not run.
     bool skipping_sent_dialogues = false;
     bool skip_reported = false;  // once: a batch may have sent thousands
+    // Whether the lines read are checked against the questions they answer.
+    const bool checks_lines;
+    // Set where a script's lines were found out of step: the run ends there.
+    bool out_of_step = false;
 
   private:
     bool before_waiting();

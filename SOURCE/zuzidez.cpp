@@ -29,10 +29,12 @@ void open_closed_standard_descriptors() {
 // draws nothing and opens no file.
 int main(int argc, char** argv) {
     open_closed_standard_descriptors();
-    if (const auto status = zuzidez::answer_command_line(argc, argv)) return *status;
+    zuzidez::ScriptAnswers script_answers = zuzidez::ScriptAnswers::checked;
+    if (const auto status = zuzidez::answer_command_line(argc, argv, script_answers))
+        return *status;
     // Before any dialogue, with or without a terminal: a signal that ends one must find
     // what it has to undo.
     zuzidez::undo::install();
-    zuzidez::Run run{console::Console()};
+    zuzidez::Run run{console::Console(), stderr, script_answers};
     return zuzidez::menu_loop(run);
 }

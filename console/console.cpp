@@ -52,9 +52,11 @@ class Session {
     bool line_ready() const { return !keys_ && reader_.line_ready(); }
     int input_error() const { return reader_.error(); }
     int output_error() const { return output_error_; }
+    std::uint64_t lines_read() const { return lines_read_; }
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
+    bool read_next_line(std::string& line);
     void flush_standard_output();
 
     static constexpr std::size_t kStandardOutputBlock = 4096;
@@ -68,6 +70,7 @@ class Session {
     bool drawn_ = false;
     bool output_unread_ = false;  // no one reads standard output: it is not written
     int output_error_ = 0;
+    std::uint64_t lines_read_ = 0;
     std::string standard_output_;  // written, not yet handed to stdio
     std::function<bool()> before_waiting_;
     std::span<const std::string> recall_;
@@ -169,7 +172,6 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
     // Nothing that was written may wait in a buffer while the program waits for input.
     flush_standard_output();
     std::fflush(stdout);
-    if (output_error_ != 0) return 0;
     if (terminal_) {
         const TerminalPort::Read read = terminal_->read_input(buffer, size);
         if (read.status == TerminalPort::Status::ready)
@@ -192,9 +194,18 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
 }
 
 bool Session::read_line(std::string& line) {
-    // Lines read ahead are not taken either: the run ends where standard output failed.
-    if (output_error_ != 0) return false;
+    if (!read_next_line(line)) return false;
+    ++lines_read_;
+    return true;
+}
+
+bool Session::read_next_line(std::string& line) {
+    // A script's prompts are a by-product of its run: its answers are read on whatever
+    // became of them.
     if (!keys_) return reader_.next_text(line);
+    // The operator answers what the screen shows: where it cannot be shown, nothing more
+    // is asked.
+    if (output_error_ != 0) return false;
     if (before_waiting_ && !before_waiting_()) return false;
     flush_standard_output();
     std::fflush(stdout);
@@ -305,6 +316,9 @@ int Console::input_error() const {
 }
 int Console::output_error() const {
     return session_->output_error();
+}
+std::uint64_t Console::lines_read() const {
+    return session_->lines_read();
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -105,12 +106,16 @@ class Console {
     // Why the input ended: 0 when it simply ended, else the errno of the read that failed.
     int input_error() const;
 
-    // Why standard output failed, ending the input there (so the run ends as at the end
-    // of its input, a dialogue in progress unfinished): 0 while it takes what is
-    // written. A reader gone away (EPIPE) or a descriptor that cannot be written (EBADF)
-    // is no failure: no one is there to read, so what was for them is dropped and the
-    // answers still count.
+    // Why standard output failed: 0 while it takes what is written. Where the operator
+    // types at the terminal, the input ends there (the run ends as at the end of its
+    // input, a dialogue in progress unfinished); a script's lines are read on, what is
+    // written for it dropped. A reader gone away (EPIPE) or a descriptor that cannot be
+    // written (EBADF) is no failure: no one is there to read, so what was for them is
+    // dropped and the answers still count.
     int output_error() const;
+
+    // How many lines gets has returned: the number of the last one read.
+    std::uint64_t lines_read() const;
 
   private:
     explicit Console(std::unique_ptr<Session> session);

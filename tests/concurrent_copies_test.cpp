@@ -32,15 +32,16 @@ int conference_number(int copy, int k) {
     return copy * 1000 + k;
 }
 Answers block_answers(int copy, int k) {
-    return {std::to_string(conference_number(copy, k)), "hub-" + std::to_string(copy),
-            k % 2 == 0 ? "Y" : "N", "T" + std::to_string(copy), std::to_string(k)};
+    return {std::to_string(conference_number(copy, k)), std::to_string(copy),
+            k % 2 == 0 ? "Y" : "N", std::string(1, static_cast<char>('A' + copy)),
+            std::to_string(k)};
 }
 
-Answers new_file_answers(int copy) {
-    return numbered("copy " + std::to_string(copy) + " answer ", 23);
+Answers copy_answers(int copy) {
+    return new_file_answers("copy " + std::to_string(copy) + " answer ");
 }
 
-const std::string kOldHead = new_file(numbered("old ", 23));
+const std::string kOldHead = new_file(new_file_answers("old "));
 
 std::string old_file() {
     std::string bytes = kOldHead;
@@ -62,7 +63,7 @@ std::vector<std::string> pieces_of(const Copy& copy) {
     std::vector<std::string> pieces;
     for (int k = 1; k <= kBlocksEach; ++k) {
         if (k == copy.new_file_before) {
-            const Answers answers = new_file_answers(copy.number);
+            const Answers answers = copy_answers(copy.number);
             pieces.push_back(create_input(Answers(answers.begin(), answers.end() - 1)));
             pieces.push_back(lines_of({answers.back()}));
         }
@@ -137,8 +138,8 @@ std::vector<std::string> faults_after(const std::string& directory, bool old_fil
         const auto file = files.find(name);
         return file == files.end() ? std::string() : file->second;
     };
-    const ReadFile config = read_blocks("KOVA.CFG", bytes_of("KOVA.CFG"),
-                                        new_file(new_file_answers(maker.number)), known);
+    const ReadFile config =
+        read_blocks("KOVA.CFG", bytes_of("KOVA.CFG"), new_file(copy_answers(maker.number)), known);
     const ReadFile backup =
         read_blocks("KOVA.BAK", bytes_of("KOVA.BAK"), old_file_there ? kOldHead : "", known);
     for (const ReadFile* file : {&backup, &config}) {
@@ -279,8 +280,8 @@ TEST(CopiesAtOnce, EightCopiesOverAnExistingFile) {
 // operator's answers, leaves that dialogue whole: the first's new file takes KOVA.CFG's
 // place, and KOVA.BAK is the file as the second copies left it.
 TEST(CopiesAtOnce, CopiesStartedWhileOneIsInsideANewFile) {
-    const Answers first = numbered("first ", 23);
-    const Answers second = numbered("second ", 23);
+    const Answers first = new_file_answers("first ");
+    const Answers second = new_file_answers("second ");
     const Answers block = block_answers(2, 1);
     const std::string old = old_file();
     const struct {

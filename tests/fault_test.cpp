@@ -68,7 +68,8 @@ TEST(Faults, BadInputIsWrittenAsTypedAndShiftsNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
-        const ProgramRun run = run_without_terminal(c.input, dir.path());
+        // Taken as typed: what matters here is what becomes of the bytes, not their kinds.
+        const ProgramRun run = run_without_terminal(c.input, dir.path(), false, {"--as-typed"});
         EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")),
                   c.answers.empty() ? "" : conference_block(c.answers));
         EXPECT_EQ(std::filesystem::exists(dir.file("KOVA.CFG")), !c.answers.empty());
@@ -89,14 +90,14 @@ TEST(Faults, AHundredMegabyteFileIsAppendedToAndKept) {
         write_bytes(dir.file("KOVA.CFG"), big);
     }
     const ProgramRun run =
-        run_without_terminal(add_input({"1", "2", "3", "4", "5"}) + "3\n", dir.path());
+        run_without_terminal(add_input({"1", "2", "N", "A", "5"}) + "3\n", dir.path());
     EXPECT_EQ(run.exit_status, 0);
     const std::string after = read_bytes(dir.file("KOVA.CFG"));
     ASSERT_EQ(after.size(), (100u << 20) + 72 + 5);
     for (std::size_t at = 0; at < (100u << 20); at += pattern.size()) {
         ASSERT_EQ(after.compare(at, pattern.size(), pattern), 0) << "changed at byte " << at;
     }
-    EXPECT_EQ(after.substr(100u << 20), conference_block({"1", "2", "3", "4", "5"}));
+    EXPECT_EQ(after.substr(100u << 20), conference_block({"1", "2", "N", "A", "5"}));
 }
 
 // Entry 1 over a 100 MB file keeps it as KOVA.BAK without a copy: the old file itself
@@ -107,7 +108,7 @@ TEST(Faults, AHundredMegabyteFileIsKeptAsKOVABAKWithoutACopy) {
     write_bytes(dir.file("KOVA.CFG"), big);
     struct stat old {};
     ASSERT_EQ(stat(dir.file("KOVA.CFG").c_str(), &old), 0);
-    const std::vector<std::string> answers = numbered("new ", 23);
+    const std::vector<std::string> answers = new_file_answers("new ");
     const ProgramRun run = run_without_terminal(create_input(answers) + "3\n", dir.path());
     EXPECT_EQ(run.exit_status, 0);
     struct stat backup {};
@@ -118,10 +119,10 @@ TEST(Faults, AHundredMegabyteFileIsKeptAsKOVABAKWithoutACopy) {
     EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), new_file(answers));
 }
 
-// A standard output no one reads loses no answer; one that refuses the bytes ends the
-// run at once, before any dialogue writes.
+// A standard output no one reads loses no answer; nor does one that refuses the bytes,
+// which a script hears of at its end.
 TEST(Faults, LostStandardOutputLosesNoAnswer) {
-    const std::string block = conference_block({"1", "2", "3", "4", "5"});
+    const std::string block = conference_block({"1", "2", "N", "A", "5"});
     const struct {
         const char* name;
         const char* redirection;
@@ -130,7 +131,7 @@ TEST(Faults, LostStandardOutputLosesNoAnswer) {
     } cases[] = {
         {"closed", ">&-", "0\n", block},
         {"a pipe whose reader has gone", "", "0\n", block},
-        {"a full device", ">/dev/full", "1\n", ""},
+        {"a full device", ">/dev/full", "1\n", block},
         {"closed, and standard error too", ">&- 2>&-", "0\n", block},
     };
     for (const auto& c : cases) {
@@ -139,7 +140,7 @@ TEST(Faults, LostStandardOutputLosesNoAnswer) {
         const std::string status_file = dir.path() + ".status";
         // The reader of standard output closes it at once; the program starts later.
         const std::string command =
-            "printf '2\\n1\\n2\\n3\\n4\\n5\\n3\\n' | { sleep 0.3; \"$ZUZIDEZ\" " +
+            "printf '2\\n1\\n2\\nN\\nA\\n5\\n3\\n' | { sleep 0.3; \"$ZUZIDEZ\" " +
             std::string(c.redirection) + "; echo $? > '" + status_file + "'; } | sh -c 'exec <&-'";
         run_shell(command, dir.path());
         EXPECT_EQ(read_bytes(status_file), c.status);  // never 141, the death by SIGPIPE
@@ -154,7 +155,7 @@ long run_adds(const TemporaryDirectory& dir, int count) {
     const std::string peak_file = dir.path() + ".peak";
     const std::string command =
         "awk 'BEGIN { for (n = 0; n < " + std::to_string(count) +
-        "; n++) printf \"2\\n%d\\n%d\\nY\\nT\\n%d\\n\", n, n % 97, n * 3; print 3 }' | "
+        "; n++) printf \"2\\n%d\\n%d\\nY\\nT\\n%d\\n\", n % 65536, n % 97, n * 3; print 3 }' | "
         "/usr/bin/time -f %M -o '" +
         peak_file + "' \"$ZUZIDEZ\" >/dev/null";
     const ProgramRun run = run_shell(command, dir.path());
@@ -162,7 +163,7 @@ long run_adds(const TemporaryDirectory& dir, int count) {
     std::string expected;
     for (int n = 0; n < count; ++n) {
         expected += conference_block(
-            {std::to_string(n), std::to_string(n % 97), "Y", "T", std::to_string(n * 3)});
+            {std::to_string(n % 65536), std::to_string(n % 97), "Y", "T", std::to_string(n * 3)});
     }
     EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), expected) << count << " conferences";
     const long peak = std::atol(read_bytes(peak_file).c_str());

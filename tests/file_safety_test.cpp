@@ -39,11 +39,11 @@ Answers choice_like(int count) {
     return answers;
 }
 
-const Answers kNew = numbered("new ", 23);
+const Answers kNew = new_file_answers("new ");
 const Answers kConference = {"1", "12", "N", "A", "1"};
 const std::string kBlock = conference_block(kConference);
 const std::string kOld =
-    new_file(numbered("old ", 23)) + kBlock + conference_block({"2", "12", "Y", "B", "100"});
+    new_file(new_file_answers("old ")) + kBlock + conference_block({"2", "12", "Y", "B", "100"});
 
 std::string message(const std::string& text) {
     return "zuzidez: " + text + "\n";
@@ -123,8 +123,8 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          ""},
         {"entry 1 twice: KOVA.BAK holds the first new file",
          {{"KOVA.CFG", kOld}},
-         create_input(numbered("first ", 23)) + create_input(kNew) + "3\n",
-         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", new_file(numbered("first ", 23))}},
+         create_input(new_file_answers("first ")) + create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", new_file(new_file_answers("first "))}},
          0,
          ""},
         {"no KOVA.BAK for an empty KOVA.CFG",
@@ -800,7 +800,7 @@ TEST(KeepingTheFile, TwoCopiesAtOnce) {
 // dialogue: entry 1 keeps the file it replaces as KOVA.BAK, whichever file and way it
 // is, entry 2 appends to it, and nothing of the program's own is left beside them.
 TEST(KeepingTheFile, AFileMovedInWhileTheOperatorTypes) {
-    const std::string moved_in = new_file(numbered("moved in ", 23));
+    const std::string moved_in = new_file(new_file_answers("moved in "));
     const struct {
         const char* name;
         std::string start;

@@ -15,17 +15,21 @@ namespace {
 
 constexpr const char* kOldFile = "SYSTEM   = OLD\r\n";
 
+std::vector<std::string> block_answers(int n) {
+    return {std::to_string(n), std::to_string(n + 1), "Y", "B", std::to_string(n + 2)};
+}
+
 std::string blocks(int count) {
     std::string out;
     for (int n = 0; n < count; ++n)
-        out += conference_block(numbered(std::to_string(n) + "-", 5));
+        out += conference_block(block_answers(n));
     return out;
 }
 
 std::string add_dialogues(int count) {
     std::string input;
     for (int n = 0; n < count; ++n)
-        input += add_input(numbered(std::to_string(n) + "-", 5));
+        input += add_input(block_answers(n));
     return input;
 }
 

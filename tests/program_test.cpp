@@ -323,7 +323,7 @@ std::vector<std::string> lines_in(const std::string& text) {
 // begins with the program's name and goes on in lower case, whatever the screen shows.
 TEST(StandardError, EveryMessageBeginsWithTheNameAndGoesOnInLowerCase) {
     const std::string conference = add_input({"1", "12", "N", "A", "1"});
-    const std::string new_file = create_input(numbered("answer ", 23));
+    const std::string new_file = create_input(new_file_answers("answer "));
     const struct {
         std::string command;  // "$ZUZIDEZ" is the program
         const char* said;     // a part of the message it is to give

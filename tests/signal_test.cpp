@@ -21,7 +21,7 @@
 namespace {
 
 const std::vector<std::string> kConference = {"1", "12", "N", "A", "1"};
-const std::string kOld = new_file(numbered("old ", 23)) + conference_block(kConference);
+const std::string kOld = new_file(new_file_answers("old ")) + conference_block(kConference);
 
 std::string message(const std::string& text) {
     return "zuzidez: " + text + "\n";

@@ -28,10 +28,10 @@ namespace {
 
 using Answers = std::vector<std::string>;
 
-const Answers kNew = numbered("new ", 23);
+const Answers kNew = new_file_answers("new ");
 const Answers kConference = {"1", "12", "N", "A", "1"};
 const std::string kOld =
-    new_file(numbered("old ", 23)) + conference_block({"7", "70", "Y", "Q", "700"});
+    new_file(new_file_answers("old ")) + conference_block({"7", "70", "Y", "Q", "700"});
 const std::string kOlderBackup = "OLDER BACKUP\r\n";
 
 // The calls that touch the directory's files, KOVA.CFG's lock included.

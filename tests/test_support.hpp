@@ -55,6 +55,17 @@ inline std::vector<std::string> numbered(const std::string& prefix, int count) {
     return answers;
 }
 
+// 23 answers of the kinds the new file's entries take, told apart by `prefix`: texts,
+// Y or N where the entry asks for it, and tag letters with their taglines.
+inline std::vector<std::string> new_file_answers(const std::string& prefix) {
+    std::vector<std::string> answers = numbered(prefix, 23);
+    for (std::size_t k = 6; k <= 9; ++k)
+        answers[k] = k % 2 == 0 ? "Y" : "N";
+    for (std::size_t k = 11; k < 23; ++k)
+        answers[k] = std::string(1, static_cast<char>('A' + k - 11)) + "," + answers[k];
+    return answers;
+}
+
 // The empty line that opens a block, then its five entries.
 inline std::string conference_block(const std::vector<std::string>& answers) {
     std::string out = "\r\n";

@@ -21,12 +21,12 @@ namespace {
 using Answers = std::vector<std::string>;
 
 const std::string kOld =
-    new_file(numbered("old ", 23)) + conference_block({"7", "70", "Y", "Q", "700"});
+    new_file(new_file_answers("old ")) + conference_block({"7", "70", "Y", "Q", "700"});
 const std::string kOlder = "OLDER BACKUP\r\n";
-const std::string kNew = new_file(numbered("new ", 23));
+const std::string kNew = new_file(new_file_answers("new "));
 const std::string kFirst = conference_block({"1", "12", "N", "A", "1"});
 const std::string kSecond = conference_block({"2", "hub-2", "Y", "B", "200"});
-const std::string kCreate = create_input(numbered("new ", 23)) + "3\n";
+const std::string kCreate = create_input(new_file_answers("new ")) + "3\n";
 const std::string kTwoBlocks =
     add_input({"1", "12", "N", "A", "1"}) + add_input({"2", "hub-2", "Y", "B", "200"}) + "3\n";
 

@@ -1,0 +1,358 @@
+// Scripts whose lines slipped out of step with the questions, run over a file of forty
+// conferences and over no file at all: what KOVA.CFG and KOVA.BAK hold afterwards, the
+// exit status and every line of standard error.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "directory_files.hpp"
+#include "run_program.hpp"
+
+namespace {
+
+std::vector<std::string> block_answers(int conference) {
+    return {std::to_string(conference), std::to_string(conference + 100), "N", "A", "1"};
+}
+
+std::string block(int conference) {
+    return conference_block(block_answers(conference));
+}
+
+std::string blocks(int first, int last) {
+    std::string out;
+    for (int n = first; n <= last; ++n)
+        out += block(n);
+    return out;
+}
+
+std::string add_lines(int first, int last) {
+    std::string out;
+    for (int n = first; n <= last; ++n)
+        out += add_input(block_answers(n));
+    return out;
+}
+
+const std::string kForty = new_file(kWorkedExampleAnswers) + blocks(1, 40);
+
+std::vector<std::string> without(std::vector<std::string> answers, std::size_t at) {
+    answers.erase(answers.begin() + static_cast<std::ptrdiff_t>(at));
+    return answers;
+}
+
+const std::vector<std::string> kOtherAnswers = [] {
+    std::vector<std::string> answers = kWorkedExampleAnswers;
+    answers[0] = "SECOND";
+    answers[10] = "THE OTHER SYSOP";
+    return answers;
+}();
+const std::vector<std::string> kEmptyAnswers(23, "");
+
+// The slips of a script, each the same over either directory.
+const std::string kLineTooMany =
+    add_lines(41, 41) + "2\n42\n142\nN\nN\nO\n1\n" + add_lines(43, 51) + "3\n";
+const std::string kLineShort = add_lines(41, 41) + "2\n42\n142\nN\nA\n" + add_lines(43, 51) + "3\n";
+const std::string kNewFileLineShort =
+    create_input(without(kWorkedExampleAnswers, 10)) + add_lines(1, 2) + "3\n";
+const std::string kWrongMenuLine = add_lines(41, 41) + "4\n" + add_lines(42, 42) + "3\n";
+const std::string kLinesAfterExit = add_lines(41, 41) + "3\n" + add_lines(42, 42);
+const std::string kTwoNewFiles =
+    create_input(kWorkedExampleAnswers) + create_input(kOtherAnswers) + "3\n";
+
+const std::string kOutOfKind =
+    "NEXTMSG is \"O\": expected a whole number; the add-conference "
+    "dialogue was not written and nothing after it was run\n";
+const std::string kMovedAside =
+    "zuzidez: KOVA.CFG written: a new file; the old one, with its 40 conferences, is KOVA.BAK\n";
+
+struct Script {
+    const char* name;
+    std::string input;
+    std::vector<std::string> arguments;
+    // Over the forty conferences, then over no file: KOVA.CFG and KOVA.BAK after the run
+    // (nullopt: no such file), its exit status and standard error.
+    struct After {
+        std::optional<std::string> config;
+        std::optional<std::string> backup;
+        int exit_status;
+        std::string errors;
+    };
+    After over_forty;
+    After over_none;
+};
+
+void expect_after(const std::string& directory, const Script& script, const Script::After& after,
+                  const std::string& over) {
+    const ProgramRun run = run_without_terminal(script.input, directory, false, script.arguments);
+    const std::string name = std::string(script.name) + ", over " + over;
+    Files expected;
+    if (after.config) expected["KOVA.CFG"] = *after.config;
+    if (after.backup) expected["KOVA.BAK"] = *after.backup;
+    EXPECT_EQ(files_in(directory), expected) << name;
+    EXPECT_EQ(run.exit_status, after.exit_status) << name;
+    EXPECT_EQ(run.errors, after.errors) << name;
+}
+
+TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
+    const std::string forty_and_41 = kForty + block(41);
+    const std::string only_41 = block(41);
+    const Script scripts[] = {
+        {"a block with a line too many",
+         kLineTooMany,
+         {},
+         {forty_and_41, std::nullopt, 1, "zuzidez: input line 12: " + kOutOfKind},
+         {only_41, std::nullopt, 1, "zuzidez: input line 12: " + kOutOfKind}},
+        {"a block a line short: the next block's 2 is its NEXTMSG, its 43 falls on the menu",
+         kLineShort,
+         {},
+         {forty_and_41 + conference_block({"42", "142", "N", "A", "2"}), std::nullopt, 1,
+          "zuzidez: input line 13: \"43\" is no menu choice; the input is out of step, nothing "
+          "after line 12 was run\n"},
+         {only_41 + conference_block({"42", "142", "N", "A", "2"}), std::nullopt, 1,
+          "zuzidez: input line 13: \"43\" is no menu choice; the input is out of step, nothing "
+          "after line 12 was run\n"}},
+        {"an entry-1 answer file a line short: the next line is the last EXPORTTAG",
+         kNewFileLineShort,
+         {},
+         {kForty, std::nullopt, 1,
+          "zuzidez: input line 24: EXPORTTAG is \"2\": expected a tag letter, a comma and the "
+          "tagline; the new-file dialogue was not written and nothing after it was run\n"},
+         {std::nullopt, std::nullopt, 1,
+          "zuzidez: input line 24: EXPORTTAG is \"2\": expected a tag letter, a comma and the "
+          "tagline; the new-file dialogue was not written and nothing after it was run\n"}},
+        {"a line at the menu that chooses nothing",
+         kWrongMenuLine,
+         {},
+         {forty_and_41, std::nullopt, 1,
+          "zuzidez: input line 7: \"4\" is no menu choice; the input is out of step, nothing "
+          "after line 6 was run\n"},
+         {only_41, std::nullopt, 1,
+          "zuzidez: input line 7: \"4\" is no menu choice; the input is out of step, nothing "
+          "after line 6 was run\n"}},
+        {"the first line chooses nothing",
+         "x\n" + add_lines(41, 41) + "3\n",
+         {},
+         {kForty, std::nullopt, 1,
+          "zuzidez: input line 1: \"x\" is no menu choice; the input is out of step, nothing "
+          "was run\n"},
+         {std::nullopt, std::nullopt, 1,
+          "zuzidez: input line 1: \"x\" is no menu choice; the input is out of step, nothing "
+          "was run\n"}},
+        {"lines after the exit choice",
+         kLinesAfterExit,
+         {},
+         {forty_and_41, std::nullopt, 1,
+          "zuzidez: input line 8: 6 lines after the exit choice were not read\n"},
+         {only_41, std::nullopt, 1,
+          "zuzidez: input line 8: 6 lines after the exit choice were not read\n"}},
+        {"empty lines and an end-of-file mark after the exit choice",
+         add_lines(41, 41) + "3\n\n\n\x1a",
+         {},
+         {forty_and_41, std::nullopt, 0, ""},
+         {only_41, std::nullopt, 0, ""}},
+        {"two entry 1s in one run",
+         kTwoNewFiles,
+         {},
+         {new_file(kOtherAnswers), kForty, 0, kMovedAside},
+         {new_file(kOtherAnswers), new_file(kWorkedExampleAnswers), 0, ""}},
+        {"three entry 1s in one run",
+         kTwoNewFiles.substr(0, kTwoNewFiles.size() - 2) + create_input(kEmptyAnswers) + "3\n",
+         {},
+         {new_file(kEmptyAnswers), kForty, 0, kMovedAside},
+         {new_file(kEmptyAnswers), new_file(kWorkedExampleAnswers), 0, ""}},
+        {"empty lines between the blocks",
+         add_lines(41, 41) + "\n" + add_lines(42, 42) + "\n\n3\n",
+         {},
+         {forty_and_41 + block(42), std::nullopt, 0, ""},
+         {only_41 + block(42), std::nullopt, 0, ""}},
+        {"23 empty answers",
+         create_input(kEmptyAnswers) + "3\n",
+         {},
+         {new_file(kEmptyAnswers), kForty, 0, kMovedAside},
+         {new_file(kEmptyAnswers), std::nullopt, 0, ""}},
+        {"an empty block",
+         add_input({"", "", "", "", ""}) + "3\n",
+         {},
+         {kForty + conference_block({"", "", "", "", ""}), std::nullopt, 0, ""},
+         {conference_block({"", "", "", "", ""}), std::nullopt, 0, ""}},
+        {"y, n and a tag letter in lower case",
+         add_input({"41", "141", "y", "a", "1"}) + add_input({"42", "142", "n", "b", "7"}) + "3\n",
+         {},
+         {kForty + conference_block({"41", "141", "y", "a", "1"}) +
+              conference_block({"42", "142", "n", "b", "7"}),
+          std::nullopt, 0, ""},
+         {conference_block({"41", "141", "y", "a", "1"}) +
+              conference_block({"42", "142", "n", "b", "7"}),
+          std::nullopt, 0, ""}},
+        {"free text with hidden bytes is written as it comes",
+         create_input(without(kWorkedExampleAnswers, 0)).insert(2, "WILD\tCAT\x01\n") + "3\n",
+         {},
+         {[] {
+              std::vector<std::string> answers = kWorkedExampleAnswers;
+              answers[0] = "WILD\tCAT\x01";
+              return new_file(answers);
+          }(),
+          kForty, 0, kMovedAside},
+         {[] {
+              std::vector<std::string> answers = kWorkedExampleAnswers;
+              answers[0] = "WILD\tCAT\x01";
+              return new_file(answers);
+          }(),
+          std::nullopt, 0, ""}},
+        {"a conference number past 16 bits",
+         add_input({"65536", "1", "N", "A", "1"}) + "3\n",
+         {},
+         {kForty, std::nullopt, 1,
+          "zuzidez: input line 2: CONF is \"65536\": expected a whole number from 0 to 65535; "
+          "the add-conference dialogue was not written and nothing after it was run\n"},
+         {std::nullopt, std::nullopt, 1,
+          "zuzidez: input line 2: CONF is \"65536\": expected a whole number from 0 to 65535; "
+          "the add-conference dialogue was not written and nothing after it was run\n"}},
+        {"a long wrong answer is quoted as --check quotes it",
+         add_input({"41", "141", std::string(100, 'Y'), "A", "1"}) + "3\n",
+         {},
+         {kForty, std::nullopt, 1,
+          "zuzidez: input line 4: PRIVATE is \"" + std::string(64, 'Y') +
+              "\"... (100 bytes): expected Y or N; the add-conference dialogue was not written "
+              "and nothing after it was run\n"},
+         {std::nullopt, std::nullopt, 1,
+          "zuzidez: input line 4: PRIVATE is \"" + std::string(64, 'Y') +
+              "\"... (100 bytes): expected Y or N; the add-conference dialogue was not written "
+              "and nothing after it was run\n"}},
+    };
+    for (const Script& script : scripts) {
+        {
+            TemporaryDirectory forty;
+            make_files(forty.path(), {{"KOVA.CFG", kForty}});
+            expect_after(forty.path(), script, script.over_forty, "forty conferences");
+        }
+        TemporaryDirectory none;
+        expect_after(none.path(), script, script.over_none, "no file");
+    }
+}
+
+// What the menu makes of a script's lines when every answer is taken as typed: a line
+// that chooses nothing is skipped, 1 takes the next 23 lines, 2 the next five, 3 ends
+// it. Written out here from that rule alone, as the bytes an earlier run wrote.
+struct AsTyped {
+    std::optional<std::string> config;
+    std::optional<std::string> backup;
+    bool backup_kept = false;
+    int exit_status = 0;
+};
+
+int choice(const std::string& line) {
+    return static_cast<int>(std::strtol(line.c_str(), nullptr, 10));
+}
+
+AsTyped run_as_typed(const std::vector<std::string>& lines, std::optional<std::string> config) {
+    AsTyped after;
+    after.config = std::move(config);
+    std::size_t at = 0;
+    const auto take = [&](std::size_t count) {
+        std::vector<std::string> answers;
+        for (; answers.size() < count && at < lines.size(); ++at)
+            answers.push_back(lines[at]);
+        return answers;
+    };
+    while (at < lines.size()) {
+        const int chosen = choice(lines[at++]);
+        if (chosen == 3) {
+            for (; at < lines.size(); ++at)
+                if (!lines[at].empty()) after.exit_status = 1;
+            break;
+        }
+        if (chosen == 1) {
+            const std::vector<std::string> answers = take(23);
+            if (answers.size() < 23) return after.exit_status = 1, after;
+            if (after.config && !after.backup_kept) after.backup = after.config;
+            after.backup_kept = after.backup_kept || after.config.has_value();
+            after.config = new_file(answers);
+        } else if (chosen == 2) {
+            const std::vector<std::string> answers = take(5);
+            if (answers.size() < 5) return after.exit_status = 1, after;
+            after.config = after.config.value_or("") + conference_block(answers);
+        }
+    }
+    return after;
+}
+
+std::vector<std::string> lines_in(const std::string& input) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < input.size();) {
+        const std::size_t end = input.find('\n', at);
+        lines.push_back(input.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+TEST(ScriptAsTyped, SlippedScriptsWriteWhatTheirLinesSay) {
+    const struct {
+        const char* name;
+        std::string input;
+    } scripts[] = {
+        {"a block with a line too many", kLineTooMany},
+        {"a block a line short", kLineShort},
+        {"an entry-1 answer file a line short", kNewFileLineShort},
+        {"a line at the menu that chooses nothing", kWrongMenuLine},
+        {"two entry 1s", kTwoNewFiles},
+        {"wrong kinds are taken", add_input({"x", "y", "z", "12", "O"}) + "3\n"},
+    };
+    for (const auto& script : scripts) {
+        for (const bool over_forty : {true, false}) {
+            TemporaryDirectory directory;
+            if (over_forty) make_files(directory.path(), {{"KOVA.CFG", kForty}});
+            const AsTyped expected =
+                run_as_typed(lines_in(script.input),
+                             over_forty ? std::optional<std::string>(kForty) : std::nullopt);
+            const ProgramRun run =
+                run_without_terminal(script.input, directory.path(), false, {"--as-typed"});
+            const std::string name =
+                std::string(script.name) + (over_forty ? ", over forty" : ", over no file");
+            Files files;
+            if (expected.config) files["KOVA.CFG"] = *expected.config;
+            if (expected.backup) files["KOVA.BAK"] = *expected.backup;
+            EXPECT_EQ(files_in(directory.path()), files) << name;
+            EXPECT_EQ(run.exit_status, expected.exit_status) << name << ": " << run.errors;
+        }
+    }
+}
+
+// A block's extra line starts a new file twice within ten blocks. Taken as typed,
+// KOVA.BAK still holds the forty conferences and the block the run added before.
+TEST(ScriptAsTyped, ASlipThatStartsNewFilesTwiceLeavesTheFoundFileInKovaBak) {
+    TemporaryDirectory directory;
+    make_files(directory.path(), {{"KOVA.CFG", kForty}});
+    const std::string input = "2\n41\n141\nN\nN\nO\n1\n" + add_lines(42, 45) +
+                              "2\n46\n146\nN\nN\nO\n1\n" + add_lines(47, 60) + "3\n";
+    const ProgramRun run = run_without_terminal(input, directory.path(), false, {"--as-typed"});
+    const std::string found_and_41 = kForty + conference_block({"41", "141", "N", "N", "O"});
+    EXPECT_EQ(read_bytes(directory.file("KOVA.BAK")), found_and_41);
+    EXPECT_EQ(run.errors.find("zuzidez: KOVA.CFG written: a new file; the old one, with its 41 "
+                              "conferences, is KOVA.BAK\n"),
+              0u)
+        << run.errors;
+}
+
+TEST(ScriptOutput, AFullStandardOutputDoesNotStopTheDialogues) {
+    TemporaryDirectory directory;
+    TemporaryDirectory elsewhere;
+    make_files(directory.path(), {{"KOVA.CFG", kForty}});
+    write_bytes(elsewhere.file("input"),
+                add_lines(41, 42) + create_input(kOtherAnswers) + add_lines(1, 1) + "3\n");
+    const ProgramRun run = run_shell("\"$ZUZIDEZ\" <'" + elsewhere.file("input") +
+                                         "' >/dev/full 2>'" + elsewhere.file("errors") + "'",
+                                     directory.path());
+    EXPECT_EQ(files_in(directory.path()), (Files{{"KOVA.CFG", new_file(kOtherAnswers) + block(1)},
+                                                 {"KOVA.BAK", kForty + blocks(41, 42)}}));
+    EXPECT_EQ(run.exit_status, 1);
+    EXPECT_EQ(read_bytes(elsewhere.file("errors")),
+              "zuzidez: KOVA.CFG written: a new file; the old one, with its 42 conferences, is "
+              "KOVA.BAK\n"
+              "zuzidez: cannot write standard output: No space left on device\n");
+}
+
+}  // namespace
