@@ -60,6 +60,11 @@ constexpr std::string_view kAbout =
     "reads its choices and answers from standard input, one a line:\n"
     "  printf '2\\n1\\n12\\nN\\nA\\n1\\n3\\n' | zuzidez\n"
     "The end of input at the menu ends the program as choice 3 does.\n"
+    "A script's lines are checked as they are read: a menu line that chooses\n"
+    "nothing, an answer of the wrong kind for its entry (Y or N, a number, a tag\n"
+    "letter) or lines after the exit choice end the run with status 1, before\n"
+    "anything of theirs is written; --as-typed takes every answer as typed.\n"
+    "KOVA.BAK keeps the file as the run found it.\n"
     "\n"
     "A dialogue is all or nothing: one that does not finish (Ctrl-C, a signal, a\n"
     "hang-up, the end of input, a failed write) leaves KOVA.CFG and KOVA.BAK as\n"
@@ -79,8 +84,8 @@ constexpr std::array<ExitStatus, 4> kExitStatuses = {{
      "answer to --help or --version was written"},
     {"1",
      "KOVA.CFG, KOVA.BAK or standard output could not be written, standard\n"
-     "input could not be read, or a dialogue did not finish (the screen or\n"
-     "standard error says which)"},
+     "input could not be read, a dialogue did not finish, or a script's lines\n"
+     "were out of step (the screen or standard error says which)"},
     {"2", "a command line it cannot take, or a DIR it cannot enter"},
     {"128+n", "ended by signal n; the dialogue it ended wrote nothing"},
 }};
@@ -158,7 +163,7 @@ std::string option_list() {
 
 std::string usage() {
     std::string text =
-        "Usage: zuzidez [-C DIR]\n"
+        "Usage: zuzidez [-C DIR] [--as-typed]\n"
         "       zuzidez [-C DIR] --check [FILE]\n"
         "       zuzidez --help | --version\n";
     text += kAbout;
