@@ -2,6 +2,7 @@
 // conferences and over no file at all: what KOVA.CFG and KOVA.BAK hold afterwards, the
 // exit status and every line of standard error.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
@@ -122,6 +123,15 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
          {std::nullopt, std::nullopt, 1,
           "zuzidez: input line 24: EXPORTTAG is \"2\": expected a tag letter, a comma and the "
           "tagline; the new-file dialogue was not written and nothing after it was run\n"}},
+        {"an entry-1 answer file a line short whose closing 3 becomes the last EXPORTTAG",
+         create_input(without(kWorkedExampleAnswers, 10)) + "3\n",
+         {},
+         {kForty, std::nullopt, 1,
+          "zuzidez: input line 24: EXPORTTAG is \"3\": expected a tag letter, a comma and the "
+          "tagline; the new-file dialogue was not written and nothing after it was run\n"},
+         {std::nullopt, std::nullopt, 1,
+          "zuzidez: input line 24: EXPORTTAG is \"3\": expected a tag letter, a comma and the "
+          "tagline; the new-file dialogue was not written and nothing after it was run\n"}},
         {"a line at the menu that chooses nothing",
          kWrongMenuLine,
          {},
@@ -140,6 +150,29 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
          {std::nullopt, std::nullopt, 1,
           "zuzidez: input line 1: \"x\" is no menu choice; the input is out of step, nothing "
           "was run\n"}},
+        {"a script that ends inside a block",
+         add_lines(41, 41) + "2\n42\n142\n",
+         {},
+         {forty_and_41, std::nullopt, 1,
+          "zuzidez: the add-conference dialogue did not finish; KOVA.CFG is as it was\n"},
+         {only_41, std::nullopt, 1,
+          "zuzidez: the add-conference dialogue did not finish; KOVA.CFG is as it was\n"}},
+        {"a script that ends inside its new file",
+         "1\nWILDCAT3\n",
+         {},
+         {kForty, std::nullopt, 1,
+          "zuzidez: the new-file dialogue did not finish; KOVA.CFG is as it was\n"},
+         {std::nullopt, std::nullopt, 1,
+          "zuzidez: the new-file dialogue did not finish; no KOVA.CFG was written\n"}},
+        {"a menu line of blanks is not empty",
+         add_lines(41, 41) + "  \n3\n",
+         {},
+         {forty_and_41, std::nullopt, 1,
+          "zuzidez: input line 7: \"  \" is no menu choice; the input is out of step, nothing "
+          "after line 6 was run\n"},
+         {only_41, std::nullopt, 1,
+          "zuzidez: input line 7: \"  \" is no menu choice; the input is out of step, nothing "
+          "after line 6 was run\n"}},
         {"lines after the exit choice",
          kLinesAfterExit,
          {},
@@ -335,6 +368,21 @@ TEST(ScriptAsTyped, ASlipThatStartsNewFilesTwiceLeavesTheFoundFileInKovaBak) {
                               "conferences, is KOVA.BAK\n"),
               0u)
         << run.errors;
+}
+
+// Written in place, the bytes a new file cuts always take KOVA.BAK's name first: the
+// second new file of the run keeps the first there, not the file the run found.
+TEST(ScriptOutOfStep, InPlaceTheBytesCutAreAlwaysKovaBak) {
+    TemporaryDirectory directory;
+    make_files(directory.path(), {{"KOVA.CFG", kForty}});
+    ASSERT_EQ(link(directory.file("KOVA.CFG").c_str(), directory.file("LINK").c_str()), 0);
+    const ProgramRun run = run_without_terminal(kTwoNewFiles, directory.path());
+    EXPECT_EQ(files_in(directory.path()),
+              (Files{{"KOVA.CFG", new_file(kOtherAnswers)},
+                     {"LINK", new_file(kOtherAnswers)},
+                     {"KOVA.BAK", new_file(kWorkedExampleAnswers)}}));
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.errors, kMovedAside);
 }
 
 TEST(ScriptOutput, AFullStandardOutputDoesNotStopTheDialogues) {
