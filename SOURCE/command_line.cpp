@@ -84,8 +84,8 @@ constexpr std::array<ExitStatus, 4> kExitStatuses = {{
      "answer to --help or --version was written"},
     {"1",
      "KOVA.CFG, KOVA.BAK or standard output could not be written, standard\n"
-     "input could not be read, a dialogue did not finish, or a script's lines\n"
-     "were out of step (the screen or standard error says which)"},
+     "input could not be read, a dialogue did not finish, or a script's\n"
+     "lines were out of step (the screen or standard error says which)"},
     {"2", "a command line it cannot take, or a DIR it cannot enter"},
     {"128+n", "ended by signal n; the dialogue it ended wrote nothing"},
 }};

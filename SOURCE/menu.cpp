@@ -130,7 +130,8 @@ bool chooses_an_entry(std::int16_t choice) {
 // follows it is out of step with the questions. Enter alone chooses nothing, as ever.
 bool out_of_step_at_menu(Run& run) {
     if (!run.checks_lines || str.empty() || chooses_an_entry(i)) return false;
-    run.reports.report(no_menu_choice(run.console.lines_read(), str));
+    run.reports.report(
+        no_menu_choice(run.console.lines_read(), {str, run.console.last_line_length(str)}));
     run.out_of_step = true;
     return true;
 }

@@ -82,19 +82,18 @@ std::string conferences(std::uint64_t n) {
 
 }  // namespace
 
-std::string no_menu_choice(std::uint64_t line, std::string_view text) {
-    std::string message = input_line(line) + quoted_as_found(text, text.size()) +
+std::string no_menu_choice(std::uint64_t line, InputText text) {
+    std::string message = input_line(line) + quoted_as_found(text.kept, text.length) +
                           " is no menu choice; the input is out of step, nothing ";
     if (line <= 1) return message + "was run";
     return message + "after line " + std::to_string(line - 1) + " was run";
 }
 
-std::string answer_of_wrong_kind(std::uint64_t line, std::string_view entry,
-                                 std::string_view answer, std::string_view expected,
-                                 std::string_view dialogue) {
-    return input_line(line) + std::string(entry) + " is " + quoted_as_found(answer, answer.size()) +
-           ": expected " + std::string(expected) + "; " + std::string(dialogue) +
-           " was not written and nothing after it was run";
+std::string answer_of_wrong_kind(std::uint64_t line, std::string_view entry, InputText answer,
+                                 std::string_view expected, std::string_view dialogue) {
+    return input_line(line) + std::string(entry) + " is " +
+           quoted_as_found(answer.kept, answer.length) + ": expected " + std::string(expected) +
+           "; " + std::string(dialogue) + " was not written and nothing after it was run";
 }
 
 std::string lines_after_exit(std::uint64_t line, std::uint64_t count, bool more) {

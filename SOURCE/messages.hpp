@@ -66,10 +66,13 @@ std::string torn_tail_cut(long long bytes);
 // menu line (`line` its number) that chooses nothing, an answer of the wrong kind for its
 // entry, lines after the exit choice (the first of them, how many, whether more were
 // left uncounted).
-std::string no_menu_choice(std::uint64_t line, std::string_view text);
-std::string answer_of_wrong_kind(std::uint64_t line, std::string_view entry,
-                                 std::string_view answer, std::string_view expected,
-                                 std::string_view dialogue);
+struct InputText {
+    std::string_view kept;  // what the line kept
+    std::uint64_t length;   // its length as it came
+};
+std::string no_menu_choice(std::uint64_t line, InputText text);
+std::string answer_of_wrong_kind(std::uint64_t line, std::string_view entry, InputText answer,
+                                 std::string_view expected, std::string_view dialogue);
 std::string lines_after_exit(std::uint64_t line, std::uint64_t count, bool more);
 
 // What a dialogue wrote, shown on the menu after it: a new file and what became of the

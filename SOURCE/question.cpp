@@ -91,8 +91,8 @@ bool out_of_step(const Run& run, const layout::Entry& entry, const std::string& 
     if (!run.checks_lines) return false;
     const std::optional<std::string_view> expected = wrong_kind(entry, answer);
     if (!expected) return false;
-    asked.out_of_step =
-        OutOfStep{run.console.lines_read(), layout::key_name(entry.key), answer, *expected};
+    asked.out_of_step = OutOfStep{run.console.lines_read(), layout::key_name(entry.key), answer,
+                                  run.console.last_line_length(answer), *expected};
     return true;
 }
 
@@ -141,7 +141,8 @@ void stop_out_of_step(Run& run, const Dialogue& dialogue, ConfigFile& file,
                       const OutOfStep& out_of_step) {
     file.abandon();
     end_dialogue(run);
-    run.reports.report(answer_of_wrong_kind(out_of_step.line, out_of_step.entry, out_of_step.answer,
+    run.reports.report(answer_of_wrong_kind(out_of_step.line, out_of_step.entry,
+                                            {out_of_step.answer, out_of_step.length},
                                             out_of_step.expected, dialogue.name));
     run.out_of_step = true;
 }

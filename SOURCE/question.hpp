@@ -28,6 +28,7 @@ struct OutOfStep {
     std::uint64_t line = 0;     // its input line
     std::string_view entry;     // the entry's name
     std::string answer;         // as it was read
+    std::uint64_t length = 0;   // as it came, past the bytes a line keeps
     std::string_view expected;  // what the entry takes, as --check words it
 };
 

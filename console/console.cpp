@@ -53,6 +53,10 @@ class Session {
     int input_error() const { return reader_.error(); }
     int output_error() const { return output_error_; }
     std::uint64_t lines_read() const { return lines_read_; }
+    // A line typed at the terminal is never cut: the editor holds what it keeps.
+    std::uint64_t last_line_length(const std::string& line) const {
+        return keys_ ? line.size() : reader_.text_length();
+    }
 
   private:
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
@@ -319,6 +323,9 @@ int Console::output_error() const {
 }
 std::uint64_t Console::lines_read() const {
     return session_->lines_read();
+}
+std::uint64_t Console::last_line_length(const std::string& line) const {
+    return session_->last_line_length(line);
 }
 
 }  // namespace console

@@ -116,6 +116,9 @@ class Console {
 
     // How many lines gets has returned: the number of the last one read.
     std::uint64_t lines_read() const;
+    // The length of the text of `line`, the last one gets returned, as it came: a line
+    // longer than the bound is cut, its bytes past it counted here.
+    std::uint64_t last_line_length(const std::string& line) const;
 
   private:
     explicit Console(std::unique_ptr<Session> session);

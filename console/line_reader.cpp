@@ -33,6 +33,7 @@ bool LineReader::line_ready() const {
 
 std::optional<std::string> LineReader::next() {
     std::string line;
+    text_length_ = 0;
     bool any = false;      // read anything at all, even the end
     bool on_line = false;  // a byte of this line came, kept or not
     bool cut = false;      // a NUL came: the answer's text ended there, as C's text does
@@ -49,7 +50,9 @@ std::optional<std::string> LineReader::next() {
             }
             on_line = true;
             cut = cut || byte == '\0';
-            if (!cut && byte != '\r' && line.size() < kLineBound) line.push_back(byte);
+            if (cut || byte == '\r') continue;
+            ++text_length_;
+            if (line.size() < kLineBound) line.push_back(byte);
         }
     }
     if (!any) return std::nullopt;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -40,9 +41,13 @@ class LineReader {
         const auto length = static_cast<std::size_t>(at - start);
         if (at == stop || *at != '\n' || length > kLineBound) return next_text_read_on(text);
         text.assign(start, length);
+        text_length_ = length;
         begin_ += length + 1;
         return true;
     }
+    // The length the last line's text had as it came, bytes past kLineBound counted: what
+    // a message quoting it says of a line it cut.
+    std::uint64_t text_length() const { return text_length_; }
     // Whether next() has its answer without reading more: a whole line is buffered, or
     // the input has ended.
     bool line_ready() const;
@@ -63,6 +68,7 @@ class LineReader {
     std::size_t end_ = 0;
     bool ended_ = false;
     int error_ = 0;
+    std::uint64_t text_length_ = 0;
 };
 
 }  // namespace console

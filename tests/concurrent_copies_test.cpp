@@ -43,6 +43,15 @@ Answers copy_answers(int copy) {
 
 const std::string kOldHead = new_file(new_file_answers("old "));
 
+// What a script's entry 1 says when the file it put aside as KOVA.BAK had conferences;
+// nothing when it had none.
+std::string kept_with(std::size_t conferences) {
+    if (conferences == 0) return "";
+    return "zuzidez: KOVA.CFG written: a new file; the old one, with its " +
+           std::to_string(conferences) + (conferences == 1 ? " conference" : " conferences") +
+           ", is KOVA.BAK\n";
+}
+
 std::string old_file() {
     std::string bytes = kOldHead;
     for (int k = 1; k <= kOldBlocks; ++k)
@@ -118,9 +127,10 @@ std::string listed(const std::vector<int>& numbers) {
     return out;
 }
 
-// What a round left, against what its copies did; empty when all is as it should be.
+// What a round left, against what its copies did and what the new file's maker said;
+// empty when all is as it should be.
 std::vector<std::string> faults_after(const std::string& directory, bool old_file_there,
-                                      const Copy& maker) {
+                                      const Copy& maker, const std::string& maker_said) {
     std::vector<std::string> faults;
     const Files files = files_in(directory);
     for (const auto& [name, bytes] : files) {
@@ -145,6 +155,12 @@ std::vector<std::string> faults_after(const std::string& directory, bool old_fil
     for (const ReadFile* file : {&backup, &config}) {
         if (!file->fault.empty()) faults.push_back(file->fault);
     }
+    // The maker counts the conferences of the file it put aside, which only KOVA.BAK
+    // holds now.
+    if (backup.fault.empty() && maker_said != kept_with(backup.blocks.size()))
+        faults.push_back("copy " + std::to_string(maker.number) + " said \"" + legible(maker_said) +
+                         "\" of a KOVA.BAK with " + std::to_string(backup.blocks.size()) +
+                         " conferences");
     // Each copy's blocks, KOVA.BAK's then KOVA.CFG's: all it added, once, in its order.
     std::map<int, std::vector<int>> found;
     std::map<int, int> in_backup;
@@ -189,8 +205,9 @@ std::vector<std::string> faults_after(const std::string& directory, bool old_fil
 // Runs the copies together: each is sent its next piece whenever it waits for input, so
 // their dialogues interleave as finely as the system lets them. A copy whose new file
 // comes first is started alone, and is inside that dialogue, with KOVA.CFG not yet
-// there, before the others start.
-std::vector<std::string> run_round(const std::string& directory, const std::vector<Copy>& copies) {
+// there, before the others start. What the new file's maker said goes to `maker_said`.
+std::vector<std::string> run_round(const std::string& directory, const std::vector<Copy>& copies,
+                                   std::string& maker_said) {
     std::vector<std::string> faults;
     std::vector<std::unique_ptr<StartedProgram>> programs(copies.size());
     std::vector<std::vector<std::string>> pieces(copies.size());
@@ -244,7 +261,11 @@ std::vector<std::string> run_round(const std::string& directory, const std::vect
         if (run.exit_status != 0)
             faults.push_back(copy + " ended with status " + std::to_string(run.exit_status) +
                              ", signal " + std::to_string(run.signal));
-        if (!run.errors.empty()) faults.push_back(copy + " said: " + run.errors);
+        if (copies[c].new_file_before != 0) {
+            maker_said = run.errors;
+        } else if (!run.errors.empty()) {
+            faults.push_back(copy + " said: " + run.errors);
+        }
     }
     return faults;
 }
@@ -261,8 +282,9 @@ void run_rounds(bool old_file_there) {
             copies.push_back({copy});
         Copy& maker = copies[static_cast<std::size_t>((3 * round) % kCopies)];
         maker.new_file_before = old_file_there ? kBlocksEach / 2 : 1;
-        std::vector<std::string> faults = run_round(dir.path(), copies);
-        for (const std::string& fault : faults_after(dir.path(), old_file_there, maker))
+        std::string maker_said;
+        std::vector<std::string> faults = run_round(dir.path(), copies, maker_said);
+        for (const std::string& fault : faults_after(dir.path(), old_file_there, maker, maker_said))
             faults.push_back(fault);
         EXPECT_EQ(faults, std::vector<std::string>{});
     }
@@ -288,10 +310,21 @@ TEST(CopiesAtOnce, CopiesStartedWhileOneIsInsideANewFile) {
         const char* name;
         std::vector<std::string> inputs;  // one run each, one after the other
         std::string backup;
+        std::vector<std::string> said;  // by each run
+        std::string first_said;
     } cases[] = {
-        {"two copies that only end", {"3\n", "3\n"}, old},
-        {"a copy that adds a block", {add_input(block) + "3\n"}, old + conference_block(block)},
-        {"a copy that makes a new file", {create_input(second) + "3\n"}, new_file(second)},
+        {"two copies that only end", {"3\n", "3\n"}, old, {"", ""}, kept_with(kOldBlocks)},
+        {"a copy that adds a block",
+         {add_input(block) + "3\n"},
+         old + conference_block(block),
+         {""},
+         kept_with(kOldBlocks + 1)},
+        // The first's new file puts aside the second's, which has no conferences.
+        {"a copy that makes a new file",
+         {create_input(second) + "3\n"},
+         new_file(second),
+         {kept_with(kOldBlocks)},
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -300,15 +333,15 @@ TEST(CopiesAtOnce, CopiesStartedWhileOneIsInsideANewFile) {
         StartedProgram program(dir.path());
         program.send(create_input(Answers(first.begin(), first.begin() + 4)));
         ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
-        for (const std::string& input : c.inputs) {
-            const ProgramRun run = run_without_terminal(input, dir.path());
-            EXPECT_EQ(run.exit_status, 0) << input;
-            EXPECT_EQ(run.errors, "") << input;
+        for (std::size_t k = 0; k < c.inputs.size(); ++k) {
+            const ProgramRun run = run_without_terminal(c.inputs[k], dir.path());
+            EXPECT_EQ(run.exit_status, 0) << c.inputs[k];
+            EXPECT_EQ(run.errors, c.said[k]) << c.inputs[k];
         }
         program.send(lines_of(Answers(first.begin() + 4, first.end())) + "3\n");
         const ProgramRun run = program.wait();
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, c.first_said);
         EXPECT_EQ(files_in(dir.path()),
                   (Files{{"KOVA.CFG", new_file(first)}, {"KOVA.BAK", c.backup}}));
     }

@@ -121,11 +121,20 @@ TEST(ConfigFile, TheWorkedExampleByteForByte) {
 TEST(ConfigFile, EdgeCasesOfTheFile) {
     const std::string long_answer(600, 'L');
     const std::string answer38(38, 'x');
+    Answers of_their_kinds = new_file_answers("kept ");
+    of_their_kinds[6] = "y";
+    of_their_kinds[7] = "n";
+    of_their_kinds[10] = long_answer;
+    of_their_kinds[11] = "a,lower case";
+    of_their_kinds[12] = "Z," + long_answer;
     const struct Case {
         const char* name;
         std::optional<std::string> before;  // the file's bytes before the run
         std::string input;
         std::function<std::string(const std::string& notice)> expected;
+        // For the bytes of answers no check would let through: taken as typed.
+        bool as_typed = false;
+        std::string errors = "";
     } cases[] = {
         {"all answers empty", std::nullopt, create_input(empty(23)),
          [](const std::string& n) { return new_file(empty(23), n); }},
@@ -135,7 +144,8 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
          create_input(Answers(23, answer38)) + add_input(Answers(5, answer38)),
          [&](const std::string& n) {
              return new_file(Answers(23, answer38), n) + conference_block(Answers(5, answer38));
-         }},
+         },
+         true},
         {"blanks, case and 8-bit bytes kept", std::nullopt,
          create_input({"  lead", "trail  ", " both ", "lower case", "\xE9t\xE9",  "\xFF\x80",
                        "yes",    "maybe",   "",       "n",          "Mixed Case", "A,x",
@@ -147,6 +157,15 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
                               "B,y",    "",        "",       "",           "",           "",
                               "",       "",        "",       "",           "last"},
                              n);
+         },
+         true},
+        // Checked, an answer passes in either case and with any text after its kind, and is
+        // written as typed.
+        {"answers of their kinds kept as typed", std::nullopt,
+         create_input(of_their_kinds) + add_input({"0", "65535", "y", "t", "4294967296"}),
+         [&](const std::string& n) {
+             return new_file(of_their_kinds, n) +
+                    conference_block({"0", "65535", "y", "t", "4294967296"});
          }},
         {"last line without a line end", std::string("CONF = 9"),
          add_input({"1", "2", "Y", "B", "5"}),
@@ -159,22 +178,25 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
              return "X\r\n\x1a" + conference_block({"1", "2", "Y", "B", "5"});
          }},
         {"a new file replaces blocks", std::nullopt,
-         add_input({"1", "2", "3", "4", "5"}) + create_input(empty(23)),
-         [](const std::string& n) { return new_file(empty(23), n); }},
+         add_input({"1", "2", "N", "A", "5"}) + create_input(empty(23)),
+         [](const std::string& n) { return new_file(empty(23), n); }, false,
+         // A script hears where the conferences went.
+         "zuzidez: KOVA.CFG written: a new file; the old one, with its 1 conference, is "
+         "KOVA.BAK\n"},
         {"two new files: the second alone", std::nullopt,
-         create_input(Answers(23, "first")) + create_input(Answers(23, "second")),
-         [](const std::string& n) { return new_file(Answers(23, "second"), n); }},
+         create_input(new_file_answers("first ")) + create_input(new_file_answers("second ")),
+         [](const std::string& n) { return new_file(new_file_answers("second "), n); }},
         {"add to an absent file", std::nullopt, add_input({"7", "8", "N", "C", "1"}),
          [](const std::string&) {
              return conference_block({"7", "8", "N", "C", "1"});
          }},
         {"three adds in order", std::nullopt,
-         create_input(empty(23)) + add_input({"1", "a", "b", "c", "d"}) +
-             add_input({"2", "e", "f", "g", "h"}) + add_input({"3", "i", "j", "k", "l"}),
+         create_input(empty(23)) + add_input({"1", "11", "N", "A", "21"}) +
+             add_input({"2", "12", "Y", "B", "22"}) + add_input({"3", "13", "N", "C", "23"}),
          [](const std::string& n) {
-             return new_file(empty(23), n) + conference_block({"1", "a", "b", "c", "d"}) +
-                    conference_block({"2", "e", "f", "g", "h"}) +
-                    conference_block({"3", "i", "j", "k", "l"});
+             return new_file(empty(23), n) + conference_block({"1", "11", "N", "A", "21"}) +
+                    conference_block({"2", "12", "Y", "B", "22"}) +
+                    conference_block({"3", "13", "N", "C", "23"});
          }},
         {"a long answer shifts nothing", std::nullopt,
          create_input({long_answer, "after", "", "", "", "", "", "", "", "", "",   "",
@@ -185,7 +207,8 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
                               "",          "",      "", "", "", "", "", "", "", "", "end"},
                              n) +
                     conference_block({long_answer, "h", "p", "t", "n"});
-         }},
+         },
+         true},
         {"CR LF input gives the same file", std::nullopt, "2\r\n1\r\n2\r\nN\r\nA\r\n1\r\n",
          [](const std::string&) {
              return conference_block({"1", "2", "N", "A", "1"});
@@ -195,9 +218,11 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
         if (c.before) write_bytes(dir.file("KOVA.CFG"), *c.before);
-        const ProgramRun run = run_without_terminal(c.input + "3\n", dir.path());
+        const ProgramRun run = run_without_terminal(
+            c.input + "3\n", dir.path(), false,
+            c.as_typed ? std::vector<std::string>{"--as-typed"} : std::vector<std::string>{});
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, c.errors);
         const std::string file = read_bytes(dir.file("KOVA.CFG"));
         EXPECT_EQ(file, c.expected(second_header_line(file)));
     }
@@ -215,10 +240,11 @@ TEST(ConfigFile, SizesTheFileFormatGives) {
     run_without_terminal(add_input(empty(5)) + "3\n", dir2.path());
     EXPECT_EQ(read_bytes(dir2.file("KOVA.CFG")).size(), 72u);
 
+    // Lines at the width of the old program's fields in every entry, whatever its kind.
     TemporaryDirectory dir3;
     run_without_terminal(create_input(Answers(23, std::string(38, 'y'))) +
                              add_input(Answers(5, std::string(38, 'z'))) + "3\n",
-                         dir3.path());
+                         dir3.path(), false, {"--as-typed"});
     const std::vector<std::string> lines = split_lines(read_bytes(dir3.file("KOVA.CFG")));
     ASSERT_EQ(lines.size(), 31u);
     EXPECT_EQ(lines[2].size(), 51u);

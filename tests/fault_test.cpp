@@ -128,23 +128,28 @@ TEST(Faults, LostStandardOutputLosesNoAnswer) {
         const char* redirection;
         const char* status;
         std::string file;
+        const char* errors;
     } cases[] = {
-        {"closed", ">&-", "0\n", block},
-        {"a pipe whose reader has gone", "", "0\n", block},
-        {"a full device", ">/dev/full", "1\n", block},
-        {"closed, and standard error too", ">&- 2>&-", "0\n", block},
+        {"closed", ">&-", "0\n", block, ""},
+        {"a pipe whose reader has gone", "", "0\n", block, ""},
+        {"a full device", ">/dev/full", "1\n", block,
+         "zuzidez: cannot write standard output: No space left on device\n"},
+        {"closed, and standard error too", ">&- 2>&-", "0\n", block, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
         const std::string status_file = dir.path() + ".status";
+        const std::string errors_file = dir.path() + ".errors";
         // The reader of standard output closes it at once; the program starts later.
         const std::string command =
-            "printf '2\\n1\\n2\\nN\\nA\\n5\\n3\\n' | { sleep 0.3; \"$ZUZIDEZ\" " +
-            std::string(c.redirection) + "; echo $? > '" + status_file + "'; } | sh -c 'exec <&-'";
+            "printf '2\\n1\\n2\\nN\\nA\\n5\\n3\\n' | { sleep 0.3; \"$ZUZIDEZ\" 2>'" + errors_file +
+            "' " + c.redirection + "; echo $? > '" + status_file + "'; } | sh -c 'exec <&-'";
         run_shell(command, dir.path());
         EXPECT_EQ(read_bytes(status_file), c.status);  // never 141, the death by SIGPIPE
+        EXPECT_EQ(read_bytes(errors_file), c.errors);
         std::remove(status_file.c_str());
+        std::remove(errors_file.c_str());
         EXPECT_EQ(read_bytes(dir.file("KOVA.CFG")), c.file);
     }
 }

@@ -31,11 +31,16 @@ namespace {
 
 using Answers = std::vector<std::string>;
 
-// Answers that would start a dialogue if they were taken for menu choices.
-Answers choice_like(int count) {
-    Answers answers;
-    for (int k = 0; k < count; ++k)
-        answers.push_back(k % 2 == 0 ? "1" : "2");
+// The new file's answers of the kinds its entries take, its texts menu choices: taken
+// for choices, they would start dialogues.
+Answers choice_like() {
+    Answers answers = new_file_answers("x");
+    bool first = true;
+    for (std::string& answer : answers) {
+        if (answer == "Y" || answer == "N" || answer.find(',') != std::string::npos) continue;
+        answer = first ? "1" : "2";
+        first = !first;
+    }
     return answers;
 }
 
@@ -48,6 +53,13 @@ const std::string kOld =
 std::string message(const std::string& text) {
     return "zuzidez: " + text + "\n";
 }
+// What a script is told when entry 1 put a file with conferences aside.
+std::string kept_with(int conferences) {
+    return message("KOVA.CFG written: a new file; the old one, with its " +
+                   std::to_string(conferences) +
+                   (conferences == 1 ? " conference" : " conferences") + ", is KOVA.BAK");
+}
+const std::string kOldKept = kept_with(2);  // kOld's two blocks
 const std::string kFileIsADirectory = message("cannot write KOVA.CFG: Is a directory");
 const std::string kNoSpace =
     message("writing KOVA.CFG failed: No space left on device; KOVA.CFG is as it was");
@@ -85,12 +97,18 @@ void make_read_only(const std::string& path) {
 
 TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
     const Case cases[] = {
-        {"entry 1 over a file with conference blocks keeps it as KOVA.BAK",
+        {"entry 1 over a file with conference blocks keeps it as KOVA.BAK and says so",
          {{"KOVA.CFG", kOld}},
          create_input(kNew) + "3\n",
          {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}},
          0,
-         ""},
+         kOldKept},
+        {"entry 1 over a file with one conference block",
+         {{"KOVA.CFG", new_file(new_file_answers("old ")) + kBlock}},
+         create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", new_file(new_file_answers("old ")) + kBlock}},
+         0,
+         kept_with(1)},
         {"entry 1 ended at its first question: KOVA.CFG and KOVA.BAK as they were",
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
          "1\n",
@@ -114,19 +132,47 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          "2\n1\n12\n",
          {},
          1,
-         message("the add-conference dialogue did not finish; KOVA.CFG is as it was")},
+         message("the add-conference dialogue did not finish; no KOVA.CFG was written")},
+        {"entry 1 unfinished where there was no KOVA.CFG: still none",
+         {},
+         "1\nnew 1\nnew 2\n",
+         {},
+         1,
+         message("the new-file dialogue did not finish; no KOVA.CFG was written")},
         {"an older KOVA.BAK is replaced",
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
          create_input(kNew) + "3\n",
          {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}},
          0,
-         ""},
-        {"entry 1 twice: KOVA.BAK holds the first new file",
+         kOldKept},
+        // KOVA.BAK keeps the file as the run found it, not the run's own first try.
+        {"entry 1 twice: KOVA.BAK holds the file the run found",
          {{"KOVA.CFG", kOld}},
          create_input(new_file_answers("first ")) + create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}},
+         0,
+         kOldKept},
+        {"entry 1 three times over no file: the second keeps the first's file, the third "
+         "leaves it",
+         {},
+         create_input(new_file_answers("first ")) + create_input(new_file_answers("second ")) +
+             create_input(kNew) + "3\n",
          {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", new_file(new_file_answers("first "))}},
          0,
          ""},
+        // Written in place, KOVA.BAK is the bytes each entry 1 cut, the run's own too.
+        {"entry 1 twice in place: KOVA.BAK holds the first new file",
+         {{"KOVA.CFG", kOld}},
+         create_input(new_file_answers("first ")) + create_input(kNew) + "3\n",
+         {{"KOVA.CFG", new_file(kNew)},
+          {"other.cfg", new_file(kNew)},
+          {"KOVA.BAK", new_file(new_file_answers("first "))}},
+         0,
+         kOldKept,
+         false,
+         [](const std::string& d) {
+             EXPECT_EQ(link((d + "/KOVA.CFG").c_str(), (d + "/other.cfg").c_str()), 0);
+         }},
         {"no KOVA.BAK for an empty KOVA.CFG",
          {{"KOVA.CFG", ""}},
          create_input(kNew) + "3\n",
@@ -141,14 +187,14 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          ""},
         {"KOVA.BAK a directory: KOVA.CFG untouched, the answers dropped",
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
-         create_input(choice_like(23)) + "3\n",
+         create_input(choice_like()) + "3\n",
          {{"KOVA.CFG", kOld}, {"KOVA.BAK", kDirectoryEntry}},
          1,
          message("cannot keep the old KOVA.CFG as KOVA.BAK: Is a directory")},
         // No new file can be made: nothing is written in place for that.
         {"a directory that may not be written (uid 65534): KOVA.CFG untouched",
          {{"KOVA.CFG", kOld}},
-         create_input(choice_like(23)) + "3\n",
+         create_input(choice_like()) + "3\n",
          {{"KOVA.CFG", kOld}},
          1,
          message("cannot write KOVA.CFG: Permission denied"),
@@ -159,7 +205,7 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          }},
         {"a read-only KOVA.CFG (uid 65534), entry 1: no KOVA.BAK, the answers dropped",
          {{"KOVA.CFG", kOld}},
-         create_input(choice_like(23)) + "3\n",
+         create_input(choice_like()) + "3\n",
          {{"KOVA.CFG", kOld}},
          1,
          message("cannot write KOVA.CFG: Permission denied"),
@@ -181,7 +227,7 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          kFileIsADirectory},
         {"a directory in KOVA.CFG's place: the script's later dialogue is not run",
          {{"KOVA.CFG", kDirectoryEntry}},
-         create_input(choice_like(23)) + add_input(kConference) + "3\n",
+         create_input(choice_like()) + add_input(kConference) + "3\n",
          {{"KOVA.CFG", kDirectoryEntry}},
          1,
          kFileIsADirectory + kNotRun},
@@ -198,7 +244,7 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          create_input(kNew) + "3\n",
          {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}},
          0,
-         kTornTail},
+         kTornTail + kOldKept},
         {"a file of NUL bytes alone has no line to cut back to",
          {{"KOVA.CFG", std::string(1000, '\0')}},
          add_input(kConference) + "3\n",
@@ -216,7 +262,7 @@ TEST(KeepingTheFile, ScriptedRunsLeaveTheDirectoryAsTheyShould) {
          create_input(kNew) + "3\n",
          {{"KOVA.CFG", symlink_to("real.cfg")}, {"real.cfg", new_file(kNew)}, {"KOVA.BAK", kOld}},
          0,
-         ""},
+         kOldKept},
     };
     for (const Case& c : cases) {
         TemporaryDirectory dir;
@@ -274,7 +320,7 @@ TEST(KeepingTheFile, ADirectoryThatMayNotBeRead) {
     const ProgramRun run =
         run_without_terminal(create_input(kNew) + add_input(kConference) + "3\n", dir.path(), root);
     chmod(dir.path().c_str(), 0777);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.errors, kOldKept);
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(files_in(dir.path()),
               (Files{{"KOVA.CFG", new_file(kNew) + kBlock}, {"KOVA.BAK", kOld}}));
@@ -531,7 +577,7 @@ TEST(KeepingTheFile, Entry1KeepsModeOwnerAndGroup) {
         const ProgramRun run =
             run_without_terminal(create_input(kNew) + "3\n", dir.path(), c.unprivileged);
         EXPECT_EQ(run.exit_status, 0);
-        EXPECT_EQ(run.errors, "");
+        EXPECT_EQ(run.errors, kOldKept);
         const struct stat after = status_of(path);
         EXPECT_EQ(after.st_ino == before.st_ino, c.same_inode);
         EXPECT_EQ(after.st_mode, before.st_mode);
@@ -569,8 +615,8 @@ TEST(KeepingTheFile, AnAppendOnlyFile) {
     const Case cases[] = {
         {"entry 2 appends, and the end of the run reports no false failure",
          {{"KOVA.CFG", kOld}},
-         add_input({"1", "2", "3", "4", "5"}) + "3\n",
-         {{"KOVA.CFG", kOld + conference_block({"1", "2", "3", "4", "5"})}},
+         add_input({"1", "2", "N", "D", "5"}) + "3\n",
+         {{"KOVA.CFG", kOld + conference_block({"1", "2", "N", "D", "5"})}},
          0,
          ""},
         {"entry 1 cannot open it: no KOVA.BAK, the answers dropped",
@@ -603,6 +649,10 @@ TEST(KeepingTheFile, AFullDiskInTheMiddleOfAnEntry) {
     const std::string nearly_full = blocks_of_length(2 * page - 12);  // 12 bytes left
     const Answers big_conference = {"12345", "12", "N", "A", "1"};
     const std::string big_block = conference_block(big_conference);
+    // The 19 answers that take text, each long enough that together they overflow a page.
+    const Answers long_answers =
+        new_file_answers(std::string(static_cast<std::size_t>(page) / 19, 'r'));
+    ASSERT_GT(new_file(long_answers).size(), static_cast<std::size_t>(page));
     const struct DiskCase {
         int pages;
         bool append_only;
@@ -622,7 +672,7 @@ TEST(KeepingTheFile, AFullDiskInTheMiddleOfAnEntry) {
          false,
          {"entry 1: an answer would be cut",
           {{"KOVA.CFG", ""}},
-          create_input(Answers(23, std::string(170, 'r'))) + "3\n",
+          create_input(long_answers) + "3\n",
           {{"KOVA.CFG", ""}},
           1,
           kNoSpace}},
@@ -632,7 +682,7 @@ TEST(KeepingTheFile, AFullDiskInTheMiddleOfAnEntry) {
          false,
          {"entry 1: no room for the new file, so KOVA.CFG is as it was",
           {{"KOVA.CFG", kBlock}},
-          create_input(choice_like(23)) + "3\n",
+          create_input(choice_like()) + "3\n",
           {{"KOVA.CFG", kBlock}},
           1,
           kNoSpace}},
@@ -702,7 +752,7 @@ TEST(KeepingTheFile, AFifoInKOVACFGsPlace) {
         TemporaryDirectory dir;
         run_case({"no reader",
                   {{"KOVA.CFG", kFifoEntry}},
-                  create_input(choice_like(23)) + add_input(kConference) + "3\n",
+                  create_input(choice_like()) + add_input(kConference) + "3\n",
                   {{"KOVA.CFG", kFifoEntry}},
                   1,
                   message("cannot write KOVA.CFG: No such device or address") + kNotRun},
@@ -749,30 +799,39 @@ bool lockable(const std::string& path) {
 // runs: it holds no lock meanwhile, so the second writes at once, and the first's
 // dialogue lands on the file as the second left it.
 TEST(KeepingTheFile, TwoCopiesAtOnce) {
-    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    const Answers other = {"2", "22", "Y", "B", "200"};
     const struct {
         const char* name;
         std::string first_start;
         std::string first_rest;
         std::string second;
         Files after;
+        std::string first_errors;
+        std::string second_errors;
     } cases[] = {
         {"add with add",
          "2\n1\n12\n",
          "N\nA\n1\n3\n",
          add_input(other) + "3\n",
-         {{"KOVA.CFG", kOld + conference_block(other) + kBlock}}},
+         {{"KOVA.CFG", kOld + conference_block(other) + kBlock}},
+         "",
+         ""},
         {"add with create",
          "2\n1\n12\n",
          "N\nA\n1\n3\n",
          create_input(kNew) + "3\n",
-         {{"KOVA.CFG", new_file(kNew) + kBlock}, {"KOVA.BAK", kOld}}},
-        // KOVA.BAK is the file as it is when the new one takes its place.
+         {{"KOVA.CFG", new_file(kNew) + kBlock}, {"KOVA.BAK", kOld}},
+         "",
+         kOldKept},
+        // KOVA.BAK is the file as it is when the new one takes its place, and what the
+        // first copy says counts its conferences, the second's among them.
         {"create with add",
          "1\nnew 1\nnew 2\n",
          create_input(kNew).substr(create_input(kNew).find("new 3")) + "3\n",
          add_input(other) + "3\n",
-         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld + conference_block(other)}}},
+         {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld + conference_block(other)}},
+         kept_with(3),
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -787,11 +846,11 @@ TEST(KeepingTheFile, TwoCopiesAtOnce) {
         second.send(c.second);
         const ProgramRun second_run = second.wait(std::chrono::seconds(10));
         EXPECT_EQ(second_run.exit_status, 0);
-        EXPECT_EQ(second_run.errors, "");
+        EXPECT_EQ(second_run.errors, c.second_errors);
         first.send(c.first_rest);
         const ProgramRun first_run = first.wait();
         EXPECT_EQ(first_run.exit_status, 0);
-        EXPECT_EQ(first_run.errors, "");
+        EXPECT_EQ(first_run.errors, c.first_errors);
         EXPECT_EQ(files_in(dir.path()), c.after);
     }
 }
@@ -901,10 +960,10 @@ TEST(KeepingTheFile, ARefusedBlockLeavesNoLockBehind) {
     make_files(dir.path(), {{"KOVA.CFG", kOld}});
     const Answers last = {"7", "70", "Y", "Q", "700"};
     // Two blocks of the limit's unit (512 or 1024 bytes) hold the old file and the two
-    // small blocks, never the refused one, whose answer alone is longer.
+    // small blocks, never the refused one, whose NEXTMSG alone is longer.
     ASSERT_LT(kOld.size() + kBlock.size() + conference_block(last).size(), 1024u);
     write_bytes(dir.file(".first"), add_input(kConference));
-    write_bytes(dir.file(".refused"), lines_of({"12", "N", std::string(3000, 'T'), "1"}));
+    write_bytes(dir.file(".refused"), lines_of({"12", "N", "T", std::string(3000, '9')}));
     write_bytes(dir.file(".last"), lines_of(last) + "3\n");
     const ProgramRun run = run_shell(
         "(cat .first; printf '2\\n1\\n'; sleep 0.3; cat .refused; sleep 0.3; "
@@ -925,8 +984,8 @@ TEST(KeepingTheFile, ARequestSentWholeAfterAFailureIsRun) {
     const Answers sent_with_it = {"8", "80", "Y", "Q", "800"};
     const Answers later = {"7", "70", "Y", "Q", "700"};
     ASSERT_LT(kOld.size() + conference_block(later).size(), 1024u);
-    write_bytes(dir.file(".refused"), add_input({"12", "N", std::string(3000, 'T'), "1", "100"}) +
-                                          add_input(sent_with_it));
+    write_bytes(dir.file(".refused"),
+                add_input({"12", "1", "N", "T", std::string(3000, '9')}) + add_input(sent_with_it));
     write_bytes(dir.file(".later"), add_input(later) + "3\n");
     const ProgramRun run = run_shell(
         "(cat .refused; sleep 0.5; cat .later) | "
@@ -942,8 +1001,8 @@ TEST(KeepingTheFile, ARequestSentWholeAfterAFailureIsRun) {
 // answers are at hand; waiting for more input, the script lets others at the file, and a
 // file put in KOVA.CFG's place gets the dialogues that come after.
 TEST(KeepingTheFile, AScriptBetweenItsDialogues) {
-    const Answers other = {"2", "hub-2", "Y", "B", "200"};
-    const Answers third = {"7", "hub-7", "N", "C", "700"};
+    const Answers other = {"2", "22", "Y", "B", "200"};
+    const Answers third = {"7", "77", "N", "C", "700"};
     {
         SCOPED_TRACE("another copy while the script waits for input");
         TemporaryDirectory dir;
@@ -1034,9 +1093,10 @@ TEST(KeepingTheFile, StandardInputThatCannotBeRead) {
         close(client);
         const ProgramRun run = program.wait();
         EXPECT_EQ(run.exit_status, 1);
-        EXPECT_EQ(run.errors,
-                  message("cannot read standard input: Connection reset by peer") +
-                      message("the add-conference dialogue did not finish; KOVA.CFG is as it was"));
+        EXPECT_EQ(
+            run.errors,
+            message("cannot read standard input: Connection reset by peer") +
+                message("the add-conference dialogue did not finish; no KOVA.CFG was written"));
         EXPECT_EQ(files_in(dir.path()), Files{});
     }
     {

@@ -15,49 +15,115 @@
 
 namespace {
 
-// What one drawing of the menu sends to redirected standard output.
-
 class WithoutTerminal : public ::testing::Test {
   protected:
     TemporaryDirectory temporary_;
     const std::string& directory_ = temporary_.path();
 };
 
+// What `count` drawings of the menu send to redirected standard output.
+std::string menus(int count) {
+    std::string out;
+    for (int n = 0; n < count; ++n)
+        out += kMenuOutput;
+    return out;
+}
+
+// What a script hears of a line at the menu that chooses no entry.
+std::string no_menu_choice(int line, const std::string& quoted) {
+    const std::string run =
+        line == 1 ? std::string("was run") : "after line " + std::to_string(line - 1) + " was run";
+    return "zuzidez: input line " + std::to_string(line) + ": \"" + quoted +
+           "\" is no menu choice; the input is out of step, nothing " + run + "\n";
+}
+
+// A script's line that chooses no entry is an answer out of step with the questions: the
+// run ends there, before it draws the menu again or says farewell. Taken as typed, such a
+// line only draws the menu again, as the program always did. Either way the lines left
+// after the exit choice were meant for something, and the script hears of them.
 TEST_F(WithoutTerminal, MenuChoicesEndTheProgramAsTheyShould) {
+    const std::string after_exit =
+        "zuzidez: input line 2: 1 line after the exit choice was not read\n";
     const struct {
         const char* name;
         std::string input;
-        int menus;
+        std::string output;
+        std::string errors;
+        bool as_typed = false;
     } cases[] = {
-        {"choice 3", "3\n", 1},
-        {"empty input ends as choice 3 does", "", 1},
-        {"input without a line end", "3", 1},
-        {"unknown choices draw the menu again", "\n0\n4\n9\nx\n \n3\n", 7},
-        {"a longer line is converted whole", "12\n 3\n", 2},
-        {"a 16-bit wrap does not make a choice", "65539\n", 2},
-        {"end of input after other choices", "4\n", 2},
+        {"choice 3", "3\n", menus(1) + kFarewell, ""},
+        {"empty input ends as choice 3 does", "", menus(1) + kFarewell, ""},
+        {"input without a line end", "3", menus(1) + kFarewell, ""},
+        {"empty lines draw the menu again", "\n\n3\n", menus(3) + kFarewell, ""},
+        {"a blank before 3", " 3\n", menus(1) + kFarewell, ""},
+        {"3 with a blank after it", "3 \n", menus(1) + kFarewell, ""},
+        {"a leading 0 before 3", "03\n", menus(1) + kFarewell, ""},
         {"Ctrl-Z ends the input",
+         "\x1a"
+         "4\n4\n",
+         menus(1) + kFarewell, ""},
+        {"0", "0\n3\n", menus(1), no_menu_choice(1, "0")},
+        {"4", "4\n3\n", menus(1), no_menu_choice(1, "4")},
+        {"9", "9\n", menus(1), no_menu_choice(1, "9")},
+        {"a letter", "x\n3\n", menus(1), no_menu_choice(1, "x")},
+        {"a blank", " \n3\n", menus(1), no_menu_choice(1, " ")},
+        {"a longer line is converted whole", "12\n 3\n", menus(1), no_menu_choice(1, "12")},
+        {"a 16-bit wrap does not make choice 3", "65539\n", menus(1), no_menu_choice(1, "65539")},
+        {"after empty lines", "\n\n0\n3\n", menus(3), no_menu_choice(3, "0")},
+        {"the line before a Ctrl-Z",
+         "4\x1a"
+         "3\n",
+         menus(1), no_menu_choice(1, "4")},
+        {"a line after 3", "3\n4\n", menus(1) + kFarewell, after_exit},
+        {"lines after 3, counted from the first that is not empty", "3\n\n4\n\n5\n",
+         menus(1) + kFarewell,
+         "zuzidez: input line 3: 2 lines after the exit choice were not read\n"},
+        {"empty lines and a Ctrl-Z after 3",
+         "3\n\n\n\x1a"
+         "4\n",
+         menus(1) + kFarewell, ""},
+        {"unknown choices draw the menu again", "\n0\n4\n9\nx\n \n3\n", menus(7) + kFarewell, "",
+         true},
+        {"a longer line is converted whole, as typed", "12\n 3\n", menus(2) + kFarewell, "", true},
+        {"a 16-bit wrap does not make a choice, as typed", "65539\n", menus(2) + kFarewell, "",
+         true},
+        {"end of input after other choices", "4\n", menus(2) + kFarewell, "", true},
+        {"Ctrl-Z ends the input, as typed",
          "4\x1a"
          "4\n4\n",
-         2},
-        {"lines after 3 are not read", "3\n4\n", 1},
+         menus(2) + kFarewell, "", true},
+        {"a line after 3, as typed", "3\n4\n", menus(1) + kFarewell, after_exit, true},
     };
     for (const auto& c : cases) {
-        const ProgramRun run = run_without_terminal(c.input, directory_);
-        std::string expected;
-        for (int n = 0; n < c.menus; ++n)
-            expected += kMenuOutput;
-        expected += kFarewell;
-        EXPECT_EQ(run.output, expected) << c.name;
-        EXPECT_EQ(run.exit_status, 0) << c.name;
-        EXPECT_TRUE(std::filesystem::is_empty(directory_)) << c.name << ": wrote a file";
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = run_without_terminal(
+            c.input, directory_, false,
+            c.as_typed ? std::vector<std::string>{"--as-typed"} : std::vector<std::string>{});
+        EXPECT_EQ(legible(run.output), legible(c.output));
+        EXPECT_EQ(run.errors, c.errors);
+        EXPECT_EQ(run.exit_status, c.errors.empty() ? 0 : 1);
+        EXPECT_TRUE(std::filesystem::is_empty(directory_)) << "wrote a file";
     }
 }
 
+// The line is cut at the bound and the rest of it thrown away, not read as lines of its
+// own (each of which would choose 3). Checked, it is out of step, quoted by its start.
 TEST_F(WithoutTerminal, AVeryLongLineIsNotAChoiceAndIsNotReadAgain) {
-    const ProgramRun run = run_without_terminal(std::string(50000, '3') + "\n3\n", directory_);
-    EXPECT_EQ(run.output, kMenuOutput + kMenuOutput + kFarewell);
-    EXPECT_EQ(run.exit_status, 0);
+    const std::string input = std::string(50000, '3') + "\n3\n";
+    const ProgramRun as_typed = run_without_terminal(input, directory_, false, {"--as-typed"});
+    EXPECT_EQ(as_typed.output, menus(2) + kFarewell);
+    EXPECT_EQ(as_typed.errors, "");
+    EXPECT_EQ(as_typed.exit_status, 0);
+
+    const ProgramRun checked = run_without_terminal(input, directory_);
+    EXPECT_EQ(checked.output, menus(1));
+    EXPECT_TRUE(
+        checked.errors.starts_with("zuzidez: input line 1: \"" + std::string(64, '3') + "\"... ("))
+        << checked.errors;
+    EXPECT_TRUE(checked.errors.ends_with(
+        " bytes) is no menu choice; the input is out of step, nothing was run\n"))
+        << checked.errors;
+    EXPECT_EQ(checked.exit_status, 1);
 }
 
 const std::string kVersion =
@@ -81,7 +147,7 @@ void expect_answer(Answer answer, const std::string& output) {
             EXPECT_EQ(output, "");
             break;
         case Answer::help:
-            EXPECT_TRUE(output.starts_with("Usage: zuzidez [-C DIR]\n")) << output;
+            EXPECT_TRUE(output.starts_with("Usage: zuzidez [-C DIR] [--as-typed]\n")) << output;
             for (const char* part : {"\n  -h, --help ", "\n  -V, --version ", "zuzidez(1)"})
                 EXPECT_NE(output.find(part), std::string::npos) << part;
             break;
@@ -134,8 +200,18 @@ TEST(CommandLine, AnswersRefusesOrRunsTheMenu) {
         {"--dir=. --check", Answer::findings, "", 1},
         {"--=x", Answer::nothing,
          refused("option '--=x' is ambiguous; possibilities: '--help' '--version' '--check' "
-                 "'--directory'"),
+                 "'--directory' '--as-typed'"),
          2},
+        // How a script's answers are taken does not stop the menu or what answers instead.
+        {"--as-typed", Answer::menu, "", 0},
+        {"--a", Answer::menu, "", 0},
+        {"-C . --as-typed --", Answer::menu, "", 0},
+        {"--as-typed --help", Answer::help, "", 0},
+        {"--version --as-typed", Answer::version, "", 0},
+        {"--as-typed --check", Answer::findings, "", 1},
+        {"--as-typed=1", Answer::nothing, refused("option '--as-typed' doesn't allow an argument"),
+         2},
+        {"--as-typedx", Answer::nothing, refused("unrecognized option '--as-typedx'"), 2},
         {"--helpx", Answer::nothing, refused("unrecognized option '--helpx'"), 2},
         {"--bogus", Answer::nothing, refused("unrecognized option '--bogus'"), 2},
         {"--bogus --help", Answer::nothing, refused("unrecognized option '--bogus'"), 2},
@@ -348,12 +424,20 @@ TEST(StandardError, EveryMessageBeginsWithTheNameAndGoesOnInLowerCase) {
          "cannot keep the old KOVA.CFG as KOVA.BAK"},
         {"mkdir KOVA.CFG && printf '" + new_file + conference + "3\\n' | \"$ZUZIDEZ\"",
          "the dialogues sent after it were not run"},
-        {"printf '1\\nsystem\\n' | \"$ZUZIDEZ\"", "the new-file dialogue did not finish"},
-        {"printf '2\\n1\\n' | \"$ZUZIDEZ\"", "the add-conference dialogue did not finish"},
+        {"printf '1\\nsystem\\n' | \"$ZUZIDEZ\"",
+         "the new-file dialogue did not finish; no KOVA.CFG was written"},
+        {"printf '2\\n1\\n' | \"$ZUZIDEZ\"",
+         "the add-conference dialogue did not finish; no KOVA.CFG was written"},
+        {"echo old >KOVA.CFG && printf '2\\n1\\n' | \"$ZUZIDEZ\"", "KOVA.CFG is as it was"},
         // A limit of 512 bytes: the message fits, the long answer's block does not.
-        {"ulimit -f 1; printf '" + add_input({"1", std::string(600, 'x'), "N", "A", "1"}) +
+        {"ulimit -f 1; printf '" + add_input({"1", "12", "N", "A", std::string(600, '1')}) +
              "3\\n' | \"$ZUZIDEZ\"",
-         "writing KOVA.CFG failed"},
+         "writing KOVA.CFG failed: File too large; no KOVA.CFG was written"},
+        {"printf 'x\\n' | \"$ZUZIDEZ\"", "is no menu choice"},
+        {"printf '2\\n1\\n12\\nO\\n' | \"$ZUZIDEZ\"", "expected Y or N"},
+        {"printf '3\\n3\\n' | \"$ZUZIDEZ\"", "after the exit choice was not read"},
+        {"printf '" + conference + new_file + "3\\n' | \"$ZUZIDEZ\"",
+         "KOVA.CFG written: a new file; the old one, with its 1 conference, is KOVA.BAK"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
@@ -398,7 +482,7 @@ TEST(CommandLine, TheDocumentsNameWhatHelpNames) {
     ASSERT_FALSE(options.empty());
     ASSERT_FALSE(statuses.empty());
     ASSERT_FALSE(readme.empty());
-    const std::regex option_row(R"(\n  (-[A-Za-z])?,? +(--[a-z]+)([= ][^ ]+)?  )");
+    const std::regex option_row(R"(\n  (-[A-Za-z])?,? +(--[a-z][a-z-]*)([= ][^ ]+)?  )");
     std::vector<std::string> long_names;
     for (std::sregex_iterator row(help.begin(), help.end(), option_row), end; row != end; ++row) {
         long_names.push_back((*row)[2]);
@@ -409,8 +493,8 @@ TEST(CommandLine, TheDocumentsNameWhatHelpNames) {
         EXPECT_NE(options.find(short_name), std::string::npos) << short_name;
         EXPECT_NE(readme.find("`" + short_name), std::string::npos) << short_name;
     }
-    EXPECT_EQ(long_names,
-              (std::vector<std::string>{"--help", "--version", "--check", "--directory"}));
+    EXPECT_EQ(long_names, (std::vector<std::string>{"--help", "--version", "--check", "--directory",
+                                                    "--as-typed"}));
     const std::string exit_statuses = section_of(help, "Exit status:\n", "\n\n");
     const std::regex status_row(R"(\n  ([0-9][0-9+n]*) )");
     std::vector<std::string> listed;

@@ -254,6 +254,17 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
           "zuzidez: input line 4: PRIVATE is \"" + std::string(64, 'Y') +
               "\"... (100 bytes): expected Y or N; the add-conference dialogue was not written "
               "and nothing after it was run\n"}},
+        {"a wrong answer longer than a line keeps is quoted with its whole length",
+         add_input({"41", "141", "N", "A", std::string(5000, 'x')}) + "3\n",
+         {},
+         {kForty, std::nullopt, 1,
+          "zuzidez: input line 6: NEXTMSG is \"" + std::string(64, 'x') +
+              "\"... (5000 bytes): expected a whole number; the add-conference dialogue was "
+              "not written and nothing after it was run\n"},
+         {std::nullopt, std::nullopt, 1,
+          "zuzidez: input line 6: NEXTMSG is \"" + std::string(64, 'x') +
+              "\"... (5000 bytes): expected a whole number; the add-conference dialogue was "
+              "not written and nothing after it was run\n"}},
     };
     for (const Script& script : scripts) {
         {
@@ -377,10 +388,9 @@ TEST(ScriptOutOfStep, InPlaceTheBytesCutAreAlwaysKovaBak) {
     make_files(directory.path(), {{"KOVA.CFG", kForty}});
     ASSERT_EQ(link(directory.file("KOVA.CFG").c_str(), directory.file("LINK").c_str()), 0);
     const ProgramRun run = run_without_terminal(kTwoNewFiles, directory.path());
-    EXPECT_EQ(files_in(directory.path()),
-              (Files{{"KOVA.CFG", new_file(kOtherAnswers)},
-                     {"LINK", new_file(kOtherAnswers)},
-                     {"KOVA.BAK", new_file(kWorkedExampleAnswers)}}));
+    EXPECT_EQ(files_in(directory.path()), (Files{{"KOVA.CFG", new_file(kOtherAnswers)},
+                                                 {"LINK", new_file(kOtherAnswers)},
+                                                 {"KOVA.BAK", new_file(kWorkedExampleAnswers)}}));
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.errors, kMovedAside);
 }

@@ -72,58 +72,87 @@ struct Place {
     const char* dialogue;
     int answered;
 };
+// The dialogue's answers, of the kinds its entries take.
+std::vector<std::string> answers_of(const Place& place) {
+    return std::string(place.choice) == "1" ? new_file_answers("answer ") : kConference;
+}
 // The first, a middle and the last question of each dialogue.
 constexpr Place kPlaces[] = {{"1", "new-file", 0},       {"1", "new-file", 11},
                              {"1", "new-file", 22},      {"2", "add-conference", 0},
                              {"2", "add-conference", 2}, {"2", "add-conference", 4}};
 
-TEST(EndingSignals, EachEndsAScriptsDialogueWithTheFileAsItWasAndKillsByItself) {
-    no_core_files();
-    for (const Place& place : kPlaces) {
-        for (const NamedSignal& sig : ending_signals()) {
-            SCOPED_TRACE(std::string(place.dialogue) + " after " + std::to_string(place.answered) +
-                         " answers, " + sig.name);
-            TemporaryDirectory dir;
-            const Files before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}};
-            make_files(dir.path(), before);
-            struct stat old {};
-            ASSERT_EQ(stat(dir.file("KOVA.CFG").c_str(), &old), 0);
-            StartedProgram program(dir.path());
-            std::string input = std::string(place.choice) + "\n";
-            for (int k = 0; k < place.answered; ++k)
-                input += "answer " + std::to_string(k) + "\n";
-            program.send(input);
-            ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
-            ASSERT_EQ(kill(program.pid(), sig.number), 0);
-            ASSERT_TRUE(eventually([&] { return program.has_exited(); }));
-            const ProgramRun run = program.wait();
-            EXPECT_EQ(run.signal, sig.number) << "exit status " << run.exit_status;
-            EXPECT_EQ(run.errors, message(std::string("the ") + place.dialogue +
-                                          " dialogue did not finish; KOVA.CFG is as it was"));
-            EXPECT_EQ(files_in(dir.path()), before);
-            struct stat now {};
-            ASSERT_EQ(stat(dir.file("KOVA.CFG").c_str(), &now), 0);
-            EXPECT_EQ(now.st_ino, old.st_ino);
-        }
-    }
-}
+// Where there was a KOVA.CFG, and where there was none.
+struct Start {
+    const char* name;
+    Files before;
+    const char* outcome;  // what the line says became of KOVA.CFG
+};
+const Start kStarts[] = {
+    {"over a file",
+     {{"KOVA.CFG", kOld}, {"KOVA.BAK", "OLDER BACKUP\r\n"}},
+     "KOVA.CFG is as it was"},
+    {"over no file", {}, "no KOVA.CFG was written"},
+};
 
 // The disposition a child inherits, set for the test's start of the program alone.
-class IgnoredSignal {
+class StartingDisposition {
   public:
-    explicit IgnoredSignal(int sig) : sig_(sig) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(sig_, &ignore, &previous_);
+    StartingDisposition(int sig, void (*handler)(int)) : sig_(sig) {
+        struct sigaction action {};
+        action.sa_handler = handler;
+        sigaction(sig_, &action, &previous_);
     }
-    ~IgnoredSignal() { sigaction(sig_, &previous_, nullptr); }
-    IgnoredSignal(const IgnoredSignal&) = delete;
-    IgnoredSignal& operator=(const IgnoredSignal&) = delete;
+    ~StartingDisposition() { sigaction(sig_, &previous_, nullptr); }
+    StartingDisposition(const StartingDisposition&) = delete;
+    StartingDisposition& operator=(const StartingDisposition&) = delete;
 
   private:
     int sig_;
     struct sigaction previous_ {};
 };
+
+// The program is started with each signal's default action: a shell without job control
+// starts a background job, the tests' own run among them, with SIGINT and SIGQUIT ignored.
+TEST(EndingSignals, EachEndsAScriptsDialogueWithTheFileAsItWasAndKillsByItself) {
+    no_core_files();
+    for (const Start& start : kStarts) {
+        for (const Place& place : kPlaces) {
+            for (const NamedSignal& sig : ending_signals()) {
+                SCOPED_TRACE(std::string(start.name) + ", " + place.dialogue + " after " +
+                             std::to_string(place.answered) + " answers, " + sig.name);
+                TemporaryDirectory dir;
+                make_files(dir.path(), start.before);
+                struct stat old {};
+                const bool file_there = start.before.contains("KOVA.CFG");
+                if (file_there) {
+                    ASSERT_EQ(stat(dir.file("KOVA.CFG").c_str(), &old), 0);
+                }
+                std::unique_ptr<StartedProgram> started;
+                {
+                    const StartingDisposition by_default(sig.number, SIG_DFL);
+                    started = std::make_unique<StartedProgram>(dir.path());
+                }
+                StartedProgram& program = *started;
+                const std::vector<std::string> answers = answers_of(place);
+                program.send(std::string(place.choice) + "\n" +
+                             lines_of(std::vector<std::string>(answers.begin(),
+                                                               answers.begin() + place.answered)));
+                ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+                ASSERT_EQ(kill(program.pid(), sig.number), 0);
+                ASSERT_TRUE(eventually([&] { return program.has_exited(); }));
+                const ProgramRun run = program.wait();
+                EXPECT_EQ(run.signal, sig.number) << "exit status " << run.exit_status;
+                EXPECT_EQ(run.errors, message(std::string("the ") + place.dialogue +
+                                              " dialogue did not finish; " + start.outcome));
+                EXPECT_EQ(files_in(dir.path()), start.before);
+                if (!file_there) continue;
+                struct stat now {};
+                ASSERT_EQ(stat(dir.file("KOVA.CFG").c_str(), &now), 0);
+                EXPECT_EQ(now.st_ino, old.st_ino);
+            }
+        }
+    }
+}
 
 // As nohup, or a shell's `trap '' SIG`, starts it: the signal is no reason to stop, in
 // a dialogue or out of one.
@@ -134,7 +163,7 @@ TEST(EndingSignals, OneIgnoredWhenTheProgramStartedStaysIgnored) {
         TemporaryDirectory dir;
         std::unique_ptr<StartedProgram> program;
         {
-            const IgnoredSignal ignored(sig.number);
+            const StartingDisposition ignored(sig.number, SIG_IGN);
             program = std::make_unique<StartedProgram>(dir.path());
         }
         // Inside the dialogue, then at the menu after it.
@@ -173,14 +202,13 @@ class FileSizeLimit {
 // `ulimit -f` below what a dialogue writes: the write fails as any failed write does,
 // and the old file stays, for a new file and for a block appended past the limit.
 TEST(FileSizeLimit, AWritePastItFailsAsAWriteAndKeepsTheFile) {
-    const std::string long_answer(70, 'x');
-    const std::vector<std::string> long_answers(23, long_answer);
+    const std::vector<std::string> long_answers = new_file_answers(std::string(70, 'x'));
     const struct {
         const char* name;
         std::string input;
     } cases[] = {
         {"a new file", create_input(long_answers) + "3\n"},
-        {"an appended block", add_input({"1", long_answer, "N", "A", long_answer}) + "3\n"},
+        {"an appended block", add_input({"1", "12", "N", "A", std::string(70, '9')}) + "3\n"},
     };
     // Below the new file, above the old one: only the dialogue's write crosses it.
     const rlim_t limit = kOld.size() + 20;
