@@ -115,7 +115,7 @@ std::string new_file_written(Replaced replaced, std::optional<std::uint64_t> con
             return message + "; the old one, with its " + conferences(*conferences_kept) +
                    ", is KOVA.BAK";
         case Replaced::own_file_replaced:
-            return message + "; KOVA.BAK still holds the file this run found";
+            return message + "; KOVA.BAK is as it was";
     }
     return message;
 }

@@ -112,7 +112,9 @@ TEST(DialoguesInTmux, NewFileScreensThenTheMenuOnBlack) {
         const auto s = tmux.snapshot();
         EXPECT_EQ(foreground(*s, 1, 20), kWhite);  // the menu's screen was cleared white on black
         EXPECT_EQ(background(*s, 17, 8), kBlack);
-        EXPECT_EQ(s->row_text(21), "");
+        // Over no file: what was written, and nothing of an old one.
+        EXPECT_EQ(s->row_text(21), "KOVA.CFG written: a new file");
+        EXPECT_EQ(background(*s, 1, 22), kBlack);
     }
     answer(tmux, "3");
     EXPECT_EQ(tmux.exit_status(), 0);

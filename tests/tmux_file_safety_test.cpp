@@ -288,7 +288,7 @@ void answer_then_exit(TmuxSession& tmux, const Answers& answers) {
 // go or Ctrl-C ends the wait, and with it the dialogue, which leaves the file as it was.
 void wait_for_the_lock(bool interrupted) {
     SCOPED_TRACE(interrupted ? "Ctrl-C ends the wait" : "the wait ends with the lock");
-    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    const Answers other = {"2", "22", "Y", "B", "200"};
     TmuxSession tmux(kKeepsShellOnCtrlC + program(), terminal_environment());
     ASSERT_TRUE(tmux.wait_for(menu_shown));
     tmux.type("2");
@@ -319,7 +319,8 @@ void wait_for_the_lock(bool interrupted) {
     } else {
         close(held);
         ASSERT_TRUE(tmux.wait_for(menu_shown));
-        EXPECT_EQ(tmux.snapshot()->row_text(21), "");  // the notice went with the wait
+        // The notice went with the wait: what was written stands in its place.
+        EXPECT_EQ(tmux.snapshot()->row_text(21), "Conference 1 added to KOVA.CFG: 2 conferences");
         tmux.type("3");
         tmux.key("Enter");
         EXPECT_EQ(tmux.exit_status(), 0);
@@ -393,8 +394,8 @@ TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
 // copies left it: a new file takes the place of that one, which becomes KOVA.BAK; a block
 // lands after theirs. The next run clears what the killed copy left.
 TEST(FileSafetyInTmux, AnOperatorsDialogueWhileOtherCopiesRun) {
-    const Answers others_file = numbered("other ", 23);
-    const Answers others_block = {"2", "hub-2", "Y", "B", "200"};
+    const Answers others_file = new_file_answers("other ");
+    const Answers others_block = {"2", "22", "Y", "B", "200"};
     const Answers operators_file = numbered("operator ", 23);
     const std::string copies_left = new_file(others_file) + conference_block(others_block);
     const struct {
@@ -404,6 +405,7 @@ TEST(FileSafetyInTmux, AnOperatorsDialogueWhileOtherCopiesRun) {
         Answers answers;
         std::size_t typed_before;  // answers in before the copies run
         std::string waiting_at;    // the question then on the screen
+        std::string written;       // the menu's message row after the dialogue
         Files after;
     } cases[] = {
         {"the operator makes a new file",
@@ -412,6 +414,7 @@ TEST(FileSafetyInTmux, AnOperatorsDialogueWhileOtherCopiesRun) {
          operators_file,
          4,
          "What is the drive, path, & file name of log?",
+         "KOVA.CFG written: a new file; the old one, with its 1 conference, is KOVA.BAK",
          {{"KOVA.CFG", new_file(operators_file)}, {"KOVA.BAK", copies_left}}},
         {"the operator adds a block",
          "2",
@@ -419,6 +422,7 @@ TEST(FileSafetyInTmux, AnOperatorsDialogueWhileOtherCopiesRun) {
          kConference,
          2,
          "Allow pvt. messages  Y/N          ?",
+         "Conference 1 added to KOVA.CFG: 2 conferences",
          {{"KOVA.CFG", copies_left + kBlock}, {"KOVA.BAK", kOld}}},
     };
     for (const auto& c : cases) {
@@ -432,11 +436,22 @@ TEST(FileSafetyInTmux, AnOperatorsDialogueWhileOtherCopiesRun) {
             ASSERT_NO_FATAL_FAILURE(take_step(tmux, {c.answers[k]}));
         ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) { return shows_row(s, c.waiting_at); }))
             << tmux.screen_text();
-        for (const std::string& input : {std::string("3\n"), create_input(others_file) + "3\n",
-                                         add_input(others_block) + "3\n"}) {
-            const ProgramRun run = run_without_terminal(input, directory);
-            EXPECT_EQ(run.exit_status, 0) << input;
-            EXPECT_EQ(run.errors, "") << input;
+        // The copy that makes a new file moves the old one's conference into KOVA.BAK, and
+        // says so: no failure, the run ends as well as the others.
+        const struct {
+            std::string input;
+            std::string errors;
+        } copies[] = {
+            {"3\n", ""},
+            {create_input(others_file) + "3\n",
+             "zuzidez: KOVA.CFG written: a new file; the old one, with its 1 conference, is "
+             "KOVA.BAK\n"},
+            {add_input(others_block) + "3\n", ""},
+        };
+        for (const auto& copy : copies) {
+            const ProgramRun run = run_without_terminal(copy.input, directory);
+            EXPECT_EQ(run.exit_status, 0) << copy.input;
+            EXPECT_EQ(run.errors, copy.errors) << copy.input;
         }
         {
             StartedProgram killed(directory);
@@ -450,7 +465,8 @@ TEST(FileSafetyInTmux, AnOperatorsDialogueWhileOtherCopiesRun) {
             tmux.key("Enter");
         }
         ASSERT_TRUE(tmux.wait_for(menu_shown)) << tmux.screen_text();
-        EXPECT_EQ(tmux.snapshot()->row_text(21), "");  // no message on the menu
+        // Counted in the file as the copies left it: no failure, only what was written.
+        EXPECT_EQ(tmux.snapshot()->row_text(21), c.written);
         tmux.type("3");
         tmux.key("Enter");
         EXPECT_EQ(tmux.exit_status(), 0);
