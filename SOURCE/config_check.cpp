@@ -70,11 +70,13 @@ std::optional<std::uint64_t> conferences_in(const char* path) {
     // Looked at before it is opened: a FIFO's writer would go on to a reader that leaves.
     struct stat status {};
     if (sys::calls().stat(path, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    const Descriptor fd(sys::calls().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0));
+    const Descriptor fd(retried(
+        [&] { return sys::calls().open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0); }));
     if (fd.get() < 0 || sys::calls().fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     ConferenceCount blocks;
-    LineReader lines(reading(fd.get()), blocks);
+    const ReadBlock read = reading(fd.get());  // the reader keeps a reference to it
+    LineReader lines(read, blocks);
     while (lines.next_block()) {
     }
     if (lines.read_error()) return std::nullopt;

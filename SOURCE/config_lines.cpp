@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "system_calls.hpp"
+
 namespace zuzidez {
 namespace {
 
@@ -198,7 +200,7 @@ void LineReader::finish() {
 ReadBlock reading(int fd) {
     return [fd](char* buffer, std::size_t size) -> long {
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, size);
+            const ssize_t n = sys::calls().read(fd, buffer, size);
             if (n >= 0 || errno != EINTR) return static_cast<long>(n);
         }
     };

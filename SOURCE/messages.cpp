@@ -214,7 +214,9 @@ std::string quoted_for_the_terminal(std::string_view bytes) {
 }
 
 std::string quoted_as_found(std::string_view start, std::uint64_t length) {
-    std::string out = "\"" + quoted_for_the_terminal(start.substr(0, kQuotedBytes)) + "\"";
+    std::string out(1, '"');
+    out += quoted_for_the_terminal(start.substr(0, kQuotedBytes));
+    out += '"';
     if (length > kQuotedBytes) out += "... (" + std::to_string(length) + " bytes)";
     return out;
 }

@@ -82,14 +82,19 @@ Asked ask_both_screens(Run& run, ConfigFile& file) {
 }
 
 // At a terminal on the menu's message row; in a script only where conferences moved
-// aside, which the operator must know of, on standard error.
+// aside, which the operator must know of, on standard error: where KOVA.BAK cannot be
+// read to count them, that they may have.
 void say_what_was_written(Run& run, Replaced replaced) {
-    std::optional<std::uint64_t> conferences_kept;
-    if (replaced == Replaced::kept_as_backup) conferences_kept = conferences_in(kBackupFileName);
+    if (replaced != Replaced::kept_as_backup) {
+        if (run.console.input_is_terminal())
+            run.reports.show_on_menu(new_file_written(replaced, 0));
+        return;
+    }
+    const std::optional<std::uint64_t> conferences_kept = conferences_in(kBackupFileName);
     const std::string message = new_file_written(replaced, conferences_kept);
     if (run.console.input_is_terminal()) {
         run.reports.show_on_menu(message);
-    } else if (conferences_kept.value_or(0) > 0) {
+    } else if (conferences_kept.value_or(1) > 0) {
         run.reports.tell(message);
     }
 }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "common.hpp"
+#include "new_file_answers.hpp"
 #include "terminal_steps.hpp"
 #include "unattended.hpp"
 
@@ -489,8 +490,8 @@ int main(int argc, char** argv) {
     {
         std::ofstream create(create_file, std::ios::binary);
         create << "1\n";
-        for (int k = 1; k <= 23; ++k)
-            create << "answer " << k << "\n";
+        for (const std::string& answer : bench::kNewFileAnswers)
+            create << answer << "\n";
         create << "3\n";
     }
     const std::string backup = work + "/KOVA.BAK";

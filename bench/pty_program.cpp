@@ -140,6 +140,11 @@ void PtyProgram::type_beginning_dialogue(std::string_view keys) {
     type(keys);
 }
 
+void PtyProgram::type_ending_dialogue(std::string_view keys) {
+    reads_file_whole_ = !written_file_.empty();
+    type(keys);
+}
+
 void PtyProgram::write_keys(std::string_view keys) {
     typed_ += keys.size();
     while (!keys.empty()) {
@@ -165,9 +170,9 @@ void PtyProgram::signal(int sig) {
 // Whether everything the program wrote to the terminal has come: what it wrote, less the
 // file's bytes and what it wrote to itself (a signal handler's wake-up pipe, read back as
 // bytes beyond the keys typed), is what the terminal got, each LF having gained a CR.
-bool PtyProgram::all_arrived(const Counters& c) const {
+bool PtyProgram::all_arrived(const Counters& c, unsigned long long read_base) const {
     const unsigned long long to_itself =
-        waited_once_ && c.read > read_base_ + typed_ ? c.read - read_base_ - typed_ : 0;
+        waited_once_ && c.read > read_base + typed_ ? c.read - read_base - typed_ : 0;
     return received_ - received_newlines_ + file_bytes() + to_itself == c.written;
 }
 
@@ -182,16 +187,23 @@ std::optional<std::string> PtyProgram::settle() {
                 drain(got);
             return got;
         }
+        // The file as it stands once the dialogue has written it is the whole file read.
+        struct stat file {};
+        const unsigned long long read_base =
+            read_base_ + (reads_file_whole_ && stat(written_file_.c_str(), &file) == 0
+                              ? static_cast<unsigned long long>(file.st_size)
+                              : 0);
         Counters c;
         if (read_counters(c) && c.waiting && !c.signal_pending &&
-            (waited_once_ ? c.read >= read_base_ + typed_ && c.switches > switches_at_type_
+            (waited_once_ ? c.read >= read_base + typed_ && c.switches > switches_at_type_
                           : received_ > 0) &&
-            all_arrived(c)) {
+            all_arrived(c, read_base)) {
             Counters again;
             drain(got);
             if (read_counters(again) && again.waiting && again.read == c.read &&
-                again.written == c.written && all_arrived(again)) {
-                if (!waited_once_) read_base_ = c.read;
+                again.written == c.written && all_arrived(again, read_base)) {
+                read_base_ = waited_once_ ? read_base : c.read;
+                reads_file_whole_ = false;
                 waited_once_ = true;
                 return got;
             }

@@ -30,6 +30,9 @@ class PtyProgram {
     // Keys that begin a dialogue, which reads the written file as it stands to offer
     // what it holds to Up: those bytes are read, not written by the program to itself.
     void type_beginning_dialogue(std::string_view keys);
+    // Keys that end a dialogue that appends to the written file, which the program then
+    // reads whole to count the conferences it holds: those bytes are read too.
+    void type_ending_dialogue(std::string_view keys);
     void signal(int sig);
 
     // What the program sends until it waits for keys again, everything typed read and
@@ -48,7 +51,8 @@ class PtyProgram {
   private:
     struct Counters;
     bool read_counters(Counters& c) const;
-    bool all_arrived(const Counters& c) const;
+    // `read_base`: the bytes read besides those typed, as far as known.
+    bool all_arrived(const Counters& c, unsigned long long read_base) const;
     void mark_switches();
     void write_keys(std::string_view keys);
     void drain(std::string& into);
@@ -65,6 +69,7 @@ class PtyProgram {
     std::size_t received_newlines_ = 0;  // LFs among them, each sent as one byte fewer
     unsigned long long read_base_ = 0;   // bytes it had read when it first waited
     bool waited_once_ = false;
+    bool reads_file_whole_ = false;  // once the keys typed are taken
     unsigned long long switches_at_type_ = 0;
 };
 

@@ -78,9 +78,13 @@ class SteppedRun {
     }
     void keys(const Kind& kind, const std::string& label, const std::string& keys) {
         const bool begins_dialogue = &kind == &kMenuToCreate || &kind == &kMenuToAdd;
+        // The message that a conference was added counts those KOVA.CFG then holds.
+        const bool ends_add = &kind == &kBackFromAdd || &kind == &kPasteAnswers;
         step(kind, label, [&] {
             if (begins_dialogue) {
                 pty_.type_beginning_dialogue(keys);
+            } else if (ends_add) {
+                pty_.type_ending_dialogue(keys);
             } else {
                 pty_.type(keys);
             }
@@ -311,6 +315,12 @@ bool begin_adding(PtyProgram& pty) {
     return settled(pty);
 }
 
+// The Enter after the last answer, back to the menu and its message of what was added.
+bool end_adding(PtyProgram& pty) {
+    pty.type_ending_dialogue("\r");
+    return settled(pty);
+}
+
 std::optional<Calibration> calibrate(PtyProgram& program) {
     Calibration c;
     if (!begin_adding(program)) return std::nullopt;
@@ -321,9 +331,13 @@ std::optional<Calibration> calibrate(PtyProgram& program) {
             if (!step(program, std::string(1, key), &bytes)) return std::nullopt;
             c.key_bytes.back().push_back(bytes);
         }
+        if (k + 1 == kTimedAnswers.size()) {
+            if (!end_adding(program)) return std::nullopt;
+            continue;
+        }
         std::size_t bytes = 0;
         if (!step(program, "\r", &bytes)) return std::nullopt;
-        if (k + 1 < kTimedAnswers.size()) c.enter_bytes.push_back(bytes);
+        c.enter_bytes.push_back(bytes);
     }
     return c;
 }
@@ -375,7 +389,7 @@ std::optional<Round> time_one_round(const Programs& programs, int dialogues) {
             }
             if (k + 1 == kTimedAnswers.size()) {
                 // The dialogue's end: the file is synced.
-                if (!step(program, "\r")) return std::nullopt;
+                if (!end_adding(program)) return std::nullopt;
                 continue;
             }
             enter.push_back(timed(program, "\r", c->enter_bytes[k], "Enter inside a dialogue"));
@@ -436,6 +450,7 @@ namespace {
 struct Burst {
     std::string keys;
     const char* kind;  // nullptr: not measured
+    bool ends_adding = false;
 };
 
 const char* const kKeyInDialogue = "key";
@@ -446,7 +461,8 @@ std::vector<Burst> traced_bursts() {
     for (std::size_t k = 0; k < kTimedAnswers.size(); ++k) {
         for (char key : kTimedAnswers[k])
             bursts.push_back({std::string(1, key), kKeyInDialogue});
-        bursts.push_back({"\r", k + 1 < kTimedAnswers.size() ? kAnswerInDialogue : nullptr});
+        const bool last = k + 1 == kTimedAnswers.size();
+        bursts.push_back({"\r", last ? nullptr : kAnswerInDialogue, last});
     }
     bursts.push_back({"3", nullptr});
     bursts.push_back({"\r", nullptr});
@@ -505,7 +521,7 @@ void measure_system_calls(const Programs& programs, std::vector<Figure>& figures
             return;
         }
         for (const Burst& b : bursts) {
-            if (!step(traced, b.keys)) return;
+            if (!(b.ends_adding ? end_adding(traced) : step(traced, b.keys))) return;
         }
         if (!traced.ended()) broken("the traced program did not end");
     }

@@ -151,14 +151,16 @@ bool line_at_hand(const Script& script, std::size_t offset) {
     return false;
 }
 
-// What KOVA.CFG and KOVA.BAK must hold after the program has read the script in an
-// empty directory; nothing where the file is not to exist. While KOVA.CFG is a link to
-// /dev/full, `file` is the file put aside.
+// What KOVA.CFG and KOVA.BAK must hold after the program has read the script, every
+// answer as typed, in an empty directory; nothing where the file is not to exist. While
+// KOVA.CFG is a link to /dev/full, `file` is the file put aside.
 struct ExpectedFiles {
     std::optional<std::string> file;
-    std::optional<std::string> backup;  // the file as the last new-file dialogue found it
-    bool full = false;                  // KOVA.CFG is the link to /dev/full
-    std::vector<std::size_t> swaps;     // the swap bytes that came where a choice begins
+    // The file as the first new-file dialogue that kept one found it: the directory
+    // starts empty, so every later one replaces the run's own file.
+    std::optional<std::string> backup;
+    bool full = false;               // KOVA.CFG is the link to /dev/full
+    std::vector<std::size_t> swaps;  // the swap bytes that came where a choice begins
 };
 
 ExpectedFiles expected_files(const Script& script) {
@@ -204,7 +206,7 @@ ExpectedFiles expected_files(const Script& script) {
                 skipping = true;
                 continue;
             }
-            if (file && !file->empty()) expected.backup = file;
+            if (file && !file->empty() && !expected.backup) expected.backup = file;
             file = written;
         } else {
             std::string block = "\r\n";
@@ -526,7 +528,9 @@ void run_unattended(const std::string& input) {
                 at += n;
                 return static_cast<std::ptrdiff_t>(n);
             }),
-            g_nowhere);
+            // Arbitrary bytes are what the files are checked for: a script checked
+            // against the questions would stop at nearly every input's first line.
+            g_nowhere, zuzidez::ScriptAnswers::as_typed);
         zuzidez::menu_loop(run);
     }
     if (swap != expected.swaps.end()) fail("a swap of KOVA.CFG did not come");

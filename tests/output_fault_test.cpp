@@ -1,6 +1,6 @@
 // Standard output that fails or is interrupted, and file names that carry escape
-// sequences: the run ends with the reason and KOVA.CFG as its finished dialogues left
-// it; nothing is lost to a signal; no name reaches the terminal as a control sequence.
+// sequences: a script's dialogues are written as answered and the run ends with the
+// reason; nothing is lost to a signal; no name reaches the terminal as a control sequence.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -52,15 +52,17 @@ constexpr int kLimitBlocks = 64;  // `ulimit -f` counts blocks of 512 bytes
 constexpr std::size_t kLimitBytes = kLimitBlocks * 512;
 constexpr std::size_t kRoomLeft = 100;  // in standard output's file below the limit
 
-TEST(StandardOutput, AFailedWriteEndsTheRunWithItsReason) {
+// A script's menus and questions are for no one to read: output that refuses them stops
+// no dialogue, and the reason is the run's last word.
+TEST(StandardOutput, AFailedWriteIsReportedOnceTheScriptIsWritten) {
     const struct Case {
         const char* name;
         const char* setup;  // shell words before the program, standard output's redirection
         const char* reason;
-        // Whether a dialogue finished before standard output failed, and stays written.
-        bool some_finished;
+        // Whether some of standard output fitted before it failed.
+        bool some_fitted;
     } cases[] = {
-        // The first write, of the first menu, fails: no dialogue is run.
+        // The first write, of the first menu, fails.
         {"a full device", "\"$ZUZIDEZ\" >/dev/full", "No space left on device", false},
         // The first writes fit; one, once the buffer is full, goes past the limit
         // (short, then refused with EFBIG) after many dialogues have finished.
@@ -78,14 +80,11 @@ TEST(StandardOutput, AFailedWriteEndsTheRunWithItsReason) {
         const ProgramRun run =
             run_shell(std::string(c.setup) + " <../in 2>../errors; echo $? >../status", work);
         EXPECT_EQ(read_bytes(dir.file("status")), "1\n");
-        EXPECT_EQ(first_line(read_bytes(dir.file("errors"))),
+        EXPECT_EQ(read_bytes(dir.file("errors")),
                   std::string("zuzidez: cannot write standard output: ") + c.reason + "\n");
         const int finished = whole_blocks_after_old(read_bytes(work + "/KOVA.CFG"), kDialogues);
-        EXPECT_GE(finished, 0) << "KOVA.CFG is not the old file and whole blocks";
-        // The failure ends the run: the dialogues after it are not run.
-        EXPECT_LT(finished, kDialogues);
-        EXPECT_EQ(finished > 0, c.some_finished) << finished << " dialogues finished";
-        if (!c.some_finished) continue;
+        EXPECT_EQ(finished, kDialogues) << "KOVA.CFG is not the old file and every block";
+        if (!c.some_fitted) continue;
         // Every byte that fitted is the program's, in order: the menus, none lost.
         const std::string out = read_bytes(dir.file("out"));
         EXPECT_EQ(out.size(), kLimitBytes);
@@ -112,7 +111,9 @@ TEST(StandardOutput, AWriteInterruptedBySignalLosesNothing) {
         {"every other write", "1+2"},
         {"the farewell's write, twice", "2..3"},
     };
-    const std::string input = add_dialogues(2) + "4\n3\n";
+    // The empty line redraws the menu once more: a write between the dialogues and the
+    // farewell.
+    const std::string input = add_dialogues(2) + "\n3\n";
     std::string expected;
     for (int n = 0; n < 4; ++n)
         expected += kMenuOutput;

@@ -33,6 +33,11 @@ const Answers kConference = {"1", "12", "N", "A", "1"};
 const std::string kOld =
     new_file(new_file_answers("old ")) + conference_block({"7", "70", "Y", "Q", "700"});
 const std::string kOlderBackup = "OLDER BACKUP\r\n";
+// What a script says once entry 1 has moved kOld, and its one conference, into KOVA.BAK;
+// without the count where KOVA.BAK could not be read again to count them.
+const std::vector<std::string> kOldMovedAside = {
+    "zuzidez: KOVA.CFG written: a new file; the old one, with its 1 conference, is KOVA.BAK\n",
+    "zuzidez: KOVA.CFG written: a new file; the old one is KOVA.BAK\n"};
 
 // The calls that touch the directory's files, KOVA.CFG's lock included.
 const std::string kCalls =
@@ -147,6 +152,7 @@ TEST(SystemCalls, ANewFileIsOnDiskBeforeItTakesTheName) {
     EXPECT_GT(backup, directory_synced);
     EXPECT_GT(directory_synced_again, backup);
     EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}));
+    EXPECT_EQ(t.errors, kOldMovedAside.front());
 }
 
 // A file with a second name is written in place: the copy kept for KOVA.BAK is on disk,
@@ -180,20 +186,21 @@ TEST(SystemCalls, AFileWrittenInPlaceIsKeptByASyncedCopy) {
     EXPECT_EQ(
         files_in(dir.path()),
         (Files{{"KOVA.CFG", new_file(kNew)}, {"other.cfg", new_file(kNew)}, {"KOVA.BAK", kOld}}));
+    EXPECT_EQ(t.errors, kOldMovedAside.front());
 }
 
 // A lock that cannot be let go between a script's dialogues: the file is closed, which
 // lets it go, so the script's next dialogue does not wait for the program itself.
 TEST(SystemCalls, AnUnlockThatFailsLetsTheFileGoAllTheSame) {
     if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
-    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    const Answers other = {"2", "22", "Y", "B", "200"};
     TemporaryDirectory dir;
     make_files(dir.path(), {{"KOVA.CFG", kOld}});
     // The first block takes the lock (the first flock call), the wait for the second
     // dialogue lets it go (the second).
     const ProgramRun run = run_shell(
         "(printf '" + std::string("2\\n1\\n12\\nN\\nA\\n1\\n") + "'; sleep 0.3; printf '" +
-            std::string("2\\n2\\nhub-2\\nY\\nB\\n200\\n3\\n") +
+            std::string("2\\n2\\n22\\nY\\nB\\n200\\n3\\n") +
             "') | ASAN_OPTIONS=detect_leaks=0 timeout 20 strace -qq -o /dev/null "
             "-e trace=flock -e inject=flock:error=EIO:when=2 \"$ZUZIDEZ\" > /dev/null 2> .errors",
         dir.path());
@@ -238,7 +245,7 @@ TEST(SystemCalls, TheCopyForKOVABAKIsOfTheFileItKeeps) {
 // file after the last; no name changed, so no directory is synced.
 TEST(SystemCalls, AScriptsBlocksAreWrittenWholeAndSyncedOnce) {
     if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
-    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    const Answers other = {"2", "22", "Y", "B", "200"};
     TemporaryDirectory dir;
     make_files(dir.path(), {{"KOVA.CFG", kOld}});
     const TracedRun t = traced(dir.path(), add_input(kConference) + add_input(other) + "3\n");
@@ -271,14 +278,14 @@ TEST(SystemCalls, AScriptsBlocksAreWrittenWholeAndSyncedOnce) {
 // (above) still syncs once.
 TEST(SystemCalls, AScriptsBlockIsOnDiskBeforeItsInputPauses) {
     if (!strace_runs()) GTEST_SKIP() << "strace cannot trace here";
-    const Answers other = {"2", "hub-2", "Y", "B", "200"};
+    const Answers other = {"2", "22", "Y", "B", "200"};
     TemporaryDirectory dir;
     make_files(dir.path(), {{"KOVA.CFG", kOld}});
     // Until the first block is in the file, then a pause long enough to be one.
     const ProgramRun run = run_shell(
         "(printf '2\\n1\\n12\\nN\\nA\\n1\\n'; while ! grep -q NEXTMSG.*1 KOVA.CFG 2>/dev/null "
         "|| [ $(grep -c CONF KOVA.CFG) -lt 2 ]; do sleep 0.05; done; sleep 0.3; "
-        "printf '2\\n2\\nhub-2\\nY\\nB\\n200\\n3\\n') | ASAN_OPTIONS=detect_leaks=0 strace "
+        "printf '2\\n2\\n22\\nY\\nB\\n200\\n3\\n') | ASAN_OPTIONS=detect_leaks=0 strace "
         "-qq -y -o .trace -e trace=write,fsync \"$ZUZIDEZ\" > /dev/null 2> .errors",
         dir.path());
     ASSERT_EQ(run.exit_status, 0) << read_bytes(dir.file(".errors"));
@@ -410,7 +417,17 @@ void inject_at_every_call(const std::string& fault) {
                 }
                 if (t.run.exit_status == 0) {
                     EXPECT_FALSE(kept_old);
-                    EXPECT_EQ(t.errors, "");
+                    // The old file's conference moved aside is told of, and nothing else.
+                    const auto backup = after.find("KOVA.BAK");
+                    if (backup != after.end() && backup->second == kOld) {
+                        const bool told = std::find(kOldMovedAside.begin(), kOldMovedAside.end(),
+                                                    t.errors) != kOldMovedAside.end();
+                        EXPECT_TRUE(told) << "KOVA.BAK holds the old file's conference; the run "
+                                             "said \""
+                                          << t.errors << "\"";
+                    } else {
+                        EXPECT_EQ(t.errors, "");
+                    }
                 } else {
                     EXPECT_EQ(t.run.exit_status, 1);
                     EXPECT_NE(t.errors.find("KOVA.CFG"), std::string::npos) << t.errors;

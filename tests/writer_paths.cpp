@@ -25,10 +25,10 @@ const std::string kOld =
 const std::string kOlder = "OLDER BACKUP\r\n";
 const std::string kNew = new_file(new_file_answers("new "));
 const std::string kFirst = conference_block({"1", "12", "N", "A", "1"});
-const std::string kSecond = conference_block({"2", "hub-2", "Y", "B", "200"});
+const std::string kSecond = conference_block({"2", "22", "Y", "B", "200"});
 const std::string kCreate = create_input(new_file_answers("new ")) + "3\n";
 const std::string kTwoBlocks =
-    add_input({"1", "12", "N", "A", "1"}) + add_input({"2", "hub-2", "Y", "B", "200"}) + "3\n";
+    add_input({"1", "12", "N", "A", "1"}) + add_input({"2", "22", "Y", "B", "200"}) + "3\n";
 
 int run_menu(const WriterPath& path, std::FILE* errors) {
     if (path.at_terminal) {
@@ -160,6 +160,26 @@ bool says(const std::string& errors, const std::string& text) {
     return errors.find(text) != std::string::npos;
 }
 
+std::size_t conference_count(const std::string& bytes) {
+    std::size_t count = 0;
+    for (std::size_t at = bytes.find(kConferenceKeys[0]); at != std::string::npos;
+         at = bytes.find(kConferenceKeys[0], at + 1)) {
+        if (at == 0 || bytes[at - 1] == '\n') ++count;
+    }
+    return count;
+}
+
+// What a script says once entry 1 has moved the old file's conferences into KOVA.BAK,
+// where the operator would not look for them: with their count, or without it where
+// KOVA.BAK could not be read again to count them.
+std::vector<std::string> conferences_moved_aside(std::size_t count) {
+    const std::string conferences =
+        count == 1 ? "1 conference" : std::to_string(count) + " conferences";
+    return {"zuzidez: KOVA.CFG written: a new file; the old one, with its " + conferences +
+                ", is KOVA.BAK\n",
+            "zuzidez: KOVA.CFG written: a new file; the old one is KOVA.BAK\n"};
+}
+
 }  // namespace
 
 const std::vector<WriterPath>& writer_paths() {
@@ -274,8 +294,23 @@ std::string breaks_the_rule(const WriterPath& path, const Files& after,
     if (others != others_before) return "other names changed: " + names_of(others);
     if (killed) return "";
     if (after != without_own_files(after)) return "a file of the program's own is left";
-    const std::string& e = run.errors;
+    std::string e = run.errors;
+    // Conferences this run moved aside are told of in a script, whatever comes after.
+    const bool moved_aside =
+        !path.at_terminal && old && backup == old && backup != older && conference_count(*old) > 0;
+    bool told_moved_aside = false;
+    for (const std::string& notice : conferences_moved_aside(old ? conference_count(*old) : 0)) {
+        const std::size_t at = e.find(notice);
+        if (at == std::string::npos) continue;
+        if (!moved_aside) return "says the old file's conferences are in KOVA.BAK: " + e;
+        e.erase(at, notice.size());
+        told_moved_aside = true;
+        break;
+    }
+    if (says(e, "the old one, with its")) return "miscounts the conferences in KOVA.BAK: " + e;
     if (run.exit_status == 0) {
+        if (moved_aside && !told_moved_aside)
+            return "exit 0 without saying the old file's conferences are in KOVA.BAK";
         if (!e.empty()) return "exit 0 with a message: " + e;
         if (target != finished) return "exit 0, yet KOVA.CFG is not the whole new file";
         return "";
@@ -293,6 +328,8 @@ std::string breaks_the_rule(const WriterPath& path, const Files& after,
         return "refused before the dialogue, yet the files changed: " + e;
     if (says(e, "KOVA.CFG is as it was") && !one_of(target, before_a_dialogue))
         return "says KOVA.CFG is as it was, but it is " + shown(target);
+    if (says(e, "no KOVA.CFG was written") && target)
+        return "says no KOVA.CFG was written, but it is " + shown(target);
     // Written by the dialogue that failed to bring it to disk: a script's later ones
     // are not run then.
     const std::vector<std::optional<std::string>> after_a_dialogue(path.whole.begin() + 1,
@@ -305,7 +342,8 @@ std::string breaks_the_rule(const WriterPath& path, const Files& after,
         return "says KOVA.BAK is as it was, but it is " + shown(backup);
     if (says(e, "the old one is KOVA.BAK") && backup != old)
         return "says the old file is KOVA.BAK, but it is " + shown(backup);
-    if (!refused && !says(e, "as it was") && !says(e, "is written") && !says(e, "holds the blocks"))
+    if (!refused && !says(e, "as it was") && !says(e, "no KOVA.CFG was written") &&
+        !says(e, "is written") && !says(e, "holds the blocks"))
         return "a failure that does not say what KOVA.CFG holds: " + e;
     return "";
 }
