@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "config_judge.hpp"
@@ -56,6 +57,66 @@ int check_config_file(const std::string& path, std::FILE* out, std::FILE* errors
 
 namespace {
 
+// The bytes of `fd` as reading() gives them, but a hole (where the file system keeps
+// no data, NULs alone) read as a single NUL: it holds no line end, and a line after it
+// still begins with a NUL, so the lines that open a block are the same. A length set
+// far beyond a file's bytes costs nothing to count.
+class DataReader {
+  public:
+    explicit DataReader(int fd) : fd_(fd) {}
+    long operator()(char* buffer, std::size_t size) {
+        if (data_end_ <= at_ && !find_data()) return -1;
+        if (at_ == end_of_file_) return 0;
+        if (at_ < data_start_) {
+            buffer[0] = '\0';
+            at_ = data_start_;
+            return 1;
+        }
+        const auto wanted =
+            static_cast<std::size_t>(std::min<off_t>(static_cast<off_t>(size), data_end_ - at_));
+        const ssize_t n = retried([&] { return sys::calls().read(fd_, buffer, wanted); });
+        if (n > 0) at_ += n;
+        if (n == 0) at_ = data_end_ = end_of_file_ = at_;  // the file shrank meanwhile
+        return static_cast<long>(n);
+    }
+
+  private:
+    // The next stretch of data from at_ on; past the last, the end of the file.
+    bool find_data() {
+        if (end_of_file_ < 0) {
+            struct stat status {};
+            if (sys::calls().fstat(fd_, &status) != 0) return false;
+            end_of_file_ = status.st_size;
+        }
+        const off_t start = sys::calls().lseek(fd_, at_, SEEK_DATA);
+        if (start < 0 && errno != ENXIO) return read_on();
+        if (start < 0 || start >= end_of_file_) {
+            data_start_ = data_end_ = end_of_file_;
+            if (at_ < end_of_file_) return true;  // the hole up to the end: one NUL
+            at_ = end_of_file_;
+            return true;
+        }
+        const off_t end = sys::calls().lseek(fd_, start, SEEK_HOLE);
+        if (end < 0 || sys::calls().lseek(fd_, start, SEEK_SET) != start) return read_on();
+        data_start_ = start;
+        data_end_ = std::min(end, end_of_file_);
+        return true;
+    }
+    // A file system that cannot tell holes: every byte is data.
+    bool read_on() {
+        if (sys::calls().lseek(fd_, at_, SEEK_SET) != at_) return false;
+        data_start_ = at_;
+        data_end_ = end_of_file_;
+        return true;
+    }
+
+    int fd_;
+    off_t at_ = 0;
+    off_t data_start_ = 0;
+    off_t data_end_ = 0;
+    off_t end_of_file_ = -1;
+};
+
 class ConferenceCount final : public LineSink {
   public:
     void take(const Line& line) override { count += opens_conference_block(line) ? 1 : 0; }
@@ -75,7 +136,7 @@ std::optional<std::uint64_t> conferences_in(const char* path) {
     if (fd.get() < 0 || sys::calls().fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     ConferenceCount blocks;
-    const ReadBlock read = reading(fd.get());  // the reader keeps a reference to it
+    const ReadBlock read = DataReader(fd.get());  // the reader keeps a reference to it
     LineReader lines(read, blocks);
     while (lines.next_block()) {
     }

@@ -88,7 +88,6 @@ std::optional<std::string_view> wrong_kind(const layout::Entry& entry, std::stri
 // Before the answer is part of the field: as it was read.
 bool out_of_step(const Run& run, const layout::Entry& entry, const std::string& answer,
                  Asked& asked) {
-    if (!run.checks_lines) return false;
     const std::optional<std::string_view> expected = wrong_kind(entry, answer);
     if (!expected) return false;
     asked.out_of_step = OutOfStep{run.console.lines_read(), layout::key_name(entry.key), answer,
@@ -117,7 +116,11 @@ void ask_each(Run& run, std::span<const Question> questions, std::span<const lay
             asked.input_ended = !asked.input_failed && asked.written;
             return;
         }
-        if (out_of_step(run, entries[k], *q.answer, asked)) return;
+        // A text is taken as it comes, and only a script's lines are checked: most
+        // answers of a batch go by without a call.
+        if (run.checks_lines && entries[k].answer != layout::Answer::text &&
+            out_of_step(run, entries[k], *q.answer, asked))
+            return;
         *q.answer += '\n';
         if (!asked.written) continue;
         file.write_entry(entries[k].key, *q.answer);

@@ -395,6 +395,42 @@ TEST(ScriptOutOfStep, InPlaceTheBytesCutAreAlwaysKovaBak) {
     EXPECT_EQ(run.errors, kMovedAside);
 }
 
+// A file with holes, as a power cut or another program can leave one: its conferences
+// are counted as --check counts them, the holes' NULs read as no line end.
+TEST(ScriptOutOfStep, TheConferencesMovedAsideAreCountedAsCheckCountsThem) {
+    TemporaryDirectory directory;
+    const std::string path = directory.file("KOVA.CFG");
+    const std::string without_opening_line = block(42).substr(2);
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        const auto put = [&](const std::string& bytes) {
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+        };
+        // A file system keeps holes in whole blocks: block 41 ends where one ends, and at
+        // 2 MiB the CONF line's first byte is the first after the hole.
+        put(kForty);
+        std::fseek(file, static_cast<long>((1u << 20) + 4096 - block(41).size()), SEEK_SET);
+        put(block(41));  // after a line of NULs
+        std::fseek(file, 2 << 20, SEEK_SET);
+        put(without_opening_line);  // its CONF line begins with the hole's NULs
+        std::fclose(file);
+        ASSERT_EQ(truncate(path.c_str(), 4 << 20), 0);
+    }
+    const ProgramRun check = run_without_terminal("", directory.path(), false, {"--check"});
+    EXPECT_NE(check.output.find("and 41 conferences;"), std::string::npos) << check.output;
+    const ProgramRun run =
+        run_without_terminal(create_input(kEmptyAnswers) + "3\n", directory.path());
+    // The NULs at its end are cut before it is kept; the count is of what is kept.
+    const std::size_t tail = (2u << 20) - without_opening_line.size();
+    EXPECT_EQ(run.errors, "zuzidez: KOVA.CFG ended in " + std::to_string(tail) +
+                              " NUL bytes after its last whole line, as an append cut short by "
+                              "a power cut leaves it; they are cut off\n"
+                              "zuzidez: KOVA.CFG written: a new file; the old one, with its 41 "
+                              "conferences, is KOVA.BAK\n");
+    EXPECT_EQ(run.exit_status, 0);
+}
+
 TEST(ScriptOutput, AFullStandardOutputDoesNotStopTheDialogues) {
     TemporaryDirectory directory;
     TemporaryDirectory elsewhere;
