@@ -11,7 +11,7 @@
 #include <array>
 #include <cerrno>
 
-#include "console/terminal.hpp"
+#include "console/process_signals.hpp"
 #include "file_io.hpp"
 #include "file_names.hpp"
 #include "own_files.hpp"
@@ -445,7 +445,7 @@ std::optional<Failure> ConfigFile::commit(bool sync_now) {
 bool ConfigFile::commit_beside() {
     struct stat old {};
     if (flush() || !lock_for_replacing(old)) return false;
-    console::terminal::SignalBlock block;
+    console::signals::SignalBlock block;
     if (!sync_descriptor(new_fd_)) return fail(Failure::What::write_failed, errno);
     const bool keeps_old = old.st_size > 0 && !replaces_own_file(old);
     if (keeps_old && !keep_old_file_for_backup(old)) {
@@ -515,7 +515,7 @@ bool ConfigFile::copy_takes_backup_name(Failure::What rename_failed, Failure::Wh
 
 bool ConfigFile::commit_no_file() {
     if (flush()) return false;
-    console::terminal::SignalBlock block;
+    console::signals::SignalBlock block;
     if (!sync_descriptor(new_fd_)) return fail(Failure::What::write_failed, errno);
     if (rename_without_replacing(new_path_, target_) == 0) {
         undo::forget(undo::Slot::new_file);
@@ -534,7 +534,7 @@ bool ConfigFile::commit_no_file() {
 bool ConfigFile::commit_in_place() {
     struct stat now {};
     if (!lock_for_replacing(now)) return false;
-    console::terminal::SignalBlock block;
+    console::signals::SignalBlock block;
     // Before KOVA.CFG is cut, its old bytes are KOVA.BAK on disk; from here on no failure
     // removes them.
     if (!copy_takes_backup_name(Failure::What::backup_failed, Failure::What::backup_failed))
@@ -595,7 +595,7 @@ bool ConfigFile::commit_held(bool sync_now) {
 bool ConfigFile::commit_block_as_new_file() {
     std::size_t sent = 0;
     {
-        console::terminal::SignalBlock block;
+        console::signals::SignalBlock block;
         if (!write_all(new_fd_, held_.bytes(), sent) || !sync_descriptor(new_fd_))
             return fail(Failure::What::write_failed, errno);
         if (rename_without_replacing(new_path_, target_) == 0) {

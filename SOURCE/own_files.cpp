@@ -8,7 +8,7 @@
 #include <array>
 #include <ctime>
 
-#include "console/terminal.hpp"
+#include "console/process_signals.hpp"
 #include "file_io.hpp"
 #include "file_names.hpp"
 
@@ -125,7 +125,7 @@ void remove_own_file(undo::Slot slot, const std::string& path, int& fd, int name
         if (fd >= 0 && fd != named_fd) close_descriptor(fd);
         return;
     }
-    console::terminal::SignalBlock block;
+    console::signals::SignalBlock block;
     if (named_fd >= 0 && names_file(path, named_fd)) sys::calls().unlink(path.c_str());
     undo::forget(slot);
     if (fd >= 0 && fd != named_fd) close_descriptor(fd);

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <climits>
 
-#include "console/terminal.hpp"
+#include "console/process_signals.hpp"
 #include "system_calls.hpp"
 
 namespace zuzidez::undo {
@@ -80,7 +80,7 @@ void say_nothing_at_ending() {
 }
 
 void install() {
-    console::terminal::install_ending_handlers(run_at_ending);
+    console::signals::install_ending_handlers(run_at_ending);
 }
 
 void run_at_ending() {

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include "command_line.hpp"
+#include "console/process_signals.hpp"
 #include "menu.hpp"
 #include "run.hpp"
 #include "undo_at_ending.hpp"
@@ -29,6 +30,7 @@ void open_closed_standard_descriptors() {
 // draws nothing and opens no file.
 int main(int argc, char** argv) {
     open_closed_standard_descriptors();
+    console::signals::settle_process();
     zuzidez::ScriptAnswers script_answers = zuzidez::ScriptAnswers::checked;
     if (const auto status = zuzidez::answer_command_line(argc, argv, script_answers))
         return *status;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "line_reader.hpp"
+#include "process_signals.hpp"
 #include "screen.hpp"
 #include "terminal.hpp"
 #include "terminal_profile.hpp"
@@ -115,8 +116,6 @@ int write_all(int fd, std::string_view bytes) {
 
 Session::Session()
     : reader_([this](char* buffer, std::size_t size) { return read_input(buffer, size); }) {
-    // A reader gone from standard output is no reason to stop writing the file.
-    std::signal(SIGPIPE, SIG_IGN);
     const int tty = terminal::open_controlling();
     if (tty < 0) return;
     keys_ = isatty(STDIN_FILENO) == 1;
@@ -241,7 +240,7 @@ void Session::finish() {
     flush_standard_output();
     std::fflush(stdout);
     if (!terminal_) return;
-    terminal::SignalBlock block;
+    signals::SignalBlock block;
     terminal_->finish();
     terminal::restore_modes();
 }

@@ -18,12 +18,11 @@
 #include "plain_emitter.hpp"
 #include "screen.hpp"
 #include "shadow.hpp"
+#include "terminal_port.hpp"  // kLongestFarewell
 #include "terminal_profile.hpp"
 
 namespace console {
 
-// The most a farewell takes; a longer one repaints nothing.
-inline constexpr std::size_t kLongestFarewell = 8192;
 // Columns kept between the cursor and a side of a terminal narrower than the screen.
 inline constexpr int kSideMargin = 8;
 

@@ -11,32 +11,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include "painter.hpp"
+#include "process_signals.hpp"
 
 namespace console::terminal {
 namespace {
-
-// Every signal whose default action ends the process and that may come from outside:
-// left to the default, any of them would leave the terminal raw and the dialogue's files
-// behind. The real-time signals are added where they are known, at run time.
-constexpr std::array kEndingSignals = {
-    SIGINT,    SIGTERM,   SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,
-    SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
-#endif
-};
-// Raised by the faulting instruction itself (a trap, a refused system call among them):
-// never held back, since a blocked synchronous signal kills at once.
-constexpr std::array kCrashSignals = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS};
-
-template <typename Each>
-void for_each_ending_signal(Each each) {
-    for (int s : kEndingSignals)
-        each(s);
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-        each(s);
-}
 
 int g_tty = -1;
 
@@ -68,21 +46,6 @@ termios g_user_modes{};
 termios g_our_modes{};
 volatile sig_atomic_t g_modes_ours = 0;
 
-std::array<struct sigaction, NSIG> g_crash_defaults{};
-
-// What the program must undo before it dies of a signal.
-void (*volatile g_undo)() = nullptr;
-
-sigset_t handled_signals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for_each_ending_signal([&set](int s) { sigaddset(&set, s); });
-    sigaddset(&set, SIGTSTP);
-    sigaddset(&set, SIGCONT);
-    sigaddset(&set, SIGWINCH);
-    return set;
-}
-
 // Only async-signal-safe calls from here to the handlers' end.
 
 // The terminal's output may be stopped (Ctrl-S): the farewell is given up rather than
@@ -100,27 +63,6 @@ void leave_terminal_usable() {
         left -= static_cast<std::size_t>(n);
     }
     restore_modes();
-}
-
-void undo_before_dying() {
-    if (void (*const undo)() = g_undo) undo();
-}
-
-void on_ending_signal(int sig) {
-    const int saved_errno = errno;
-    leave_terminal_usable();
-    undo_before_dying();
-    signal(sig, SIG_DFL);
-    raise(sig);  // delivered as soon as this handler returns, and ends the process
-    errno = saved_errno;
-}
-
-void on_crash(int sig) {
-    leave_terminal_usable();
-    undo_before_dying();
-    // What was there before (the default, or a sanitizer's report) has the last word.
-    sigaction(sig, &g_crash_defaults[static_cast<std::size_t>(sig)], nullptr);
-    raise(sig);
 }
 
 void wake_the_wait() {
@@ -170,34 +112,6 @@ void on_resize(int) {
     errno = saved_errno;
 }
 
-bool ignored_from_start(int sig, struct sigaction* old) {
-    // A signal the program was started to ignore (nohup, a background job) stays ignored.
-    return sigaction(sig, nullptr, old) == 0 && old->sa_handler == SIG_IGN;
-}
-
-void handle(int sig, void (*handler)(int)) {
-    struct sigaction old {};
-    if (ignored_from_start(sig, &old)) return;
-    struct sigaction action {};
-    action.sa_handler = handler;
-    action.sa_mask = handled_signals();
-    action.sa_flags = 0;  // no restart: a wait for input ends and the repaint happens
-    sigaction(sig, &action, nullptr);
-}
-
-void handle_crash(int sig) {
-    struct sigaction now {};
-    // Installed twice (first without a terminal), it must not keep itself as the default
-    // it hands the crash on to.
-    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler == on_crash) return;
-    struct sigaction& old = g_crash_defaults[static_cast<std::size_t>(sig)];
-    if (ignored_from_start(sig, &old)) return;
-    struct sigaction action {};
-    action.sa_handler = on_crash;
-    action.sa_mask = handled_signals();
-    sigaction(sig, &action, nullptr);
-}
-
 // The program draws every key itself: no echo, no line editing by the terminal, and
 // CR kept apart from LF, so a pasted CR LF ends one line. Signals keys stay the user's.
 termios modes_for_keys(termios modes) {
@@ -241,7 +155,7 @@ bool wait_for_foreground() {
 bool wait_to_write(int fd) {
     sigset_t open;
     sigprocmask(SIG_SETMASK, nullptr, &open);
-    const sigset_t handled = handled_signals();
+    const sigset_t handled = signals::handled();
     for (int s = 1; s < NSIG; ++s) {
         if (sigismember(&handled, s) == 1) sigdelset(&open, s);
     }
@@ -256,25 +170,14 @@ int open_controlling() {
     return ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
 }
 
-void install_ending_handlers(void (*undo)()) {
-    g_undo = undo;
-    // A write past the file size limit then fails with EFBIG and is reported as a failed
-    // write, the old KOVA.CFG kept, instead of killing the program in the middle of it.
-    signal(SIGXFSZ, SIG_IGN);
-    for_each_ending_signal([](int s) { handle(s, on_ending_signal); });
-    for (int s : kCrashSignals)
-        handle_crash(s);
-}
-
 void install_signal_handlers(int tty) {
     g_tty = tty;
     if (g_wake[0] < 0 && pipe2(g_wake.data(), O_CLOEXEC | O_NONBLOCK) != 0) g_wake = {-1, -1};
-    for_each_ending_signal([](int s) { handle(s, on_ending_signal); });
-    handle(SIGTSTP, on_stop);
-    handle(SIGCONT, on_continue);
-    handle(SIGWINCH, on_resize);
-    for (int s : kCrashSignals)
-        handle_crash(s);
+    signals::set_terminal_leave(leave_terminal_usable);
+    signals::handle_ending_signals();
+    signals::handle(SIGTSTP, on_stop);
+    signals::handle(SIGCONT, on_continue);
+    signals::handle(SIGWINCH, on_resize);
 }
 
 void restore_modes() {
@@ -285,10 +188,10 @@ void restore_modes() {
 void end_by_hangup() {
     // As a handler runs, the ending signals held back: one arriving in the middle of the
     // undo would end the process before it is done.
-    const sigset_t handled = handled_signals();
+    const sigset_t handled = signals::handled();
     sigprocmask(SIG_BLOCK, &handled, nullptr);
     restore_modes();
-    undo_before_dying();
+    signals::undo_before_dying();
     signal(SIGHUP, SIG_DFL);
     sigset_t hangup;
     sigemptyset(&hangup);
@@ -300,7 +203,7 @@ void end_by_hangup() {
 
 Terminal::Terminal(int tty, bool keys) : tty_(tty), keys_(keys) {
     if (!keys_) return;
-    SignalBlock block;
+    signals::SignalBlock block;
     // From the start, so nothing typed while the first screen is drawn is echoed.
     if (in_foreground()) take_modes();
 }
@@ -310,7 +213,7 @@ TerminalPort::Read Terminal::read(char* buffer, std::size_t size, int timeout_ms
     // The modes are the user's at the start and after every stop, and only then may the
     // program be in the background: only then is the foreground looked at.
     if (keys_ && !g_modes_ours) {
-        SignalBlock block;
+        signals::SignalBlock block;
         if (!wait_for_foreground()) return {Status::hung_up};
         if (!in_foreground()) return {Status::interrupted};
         take_modes();
@@ -373,15 +276,6 @@ void Terminal::set_farewell(std::string_view bytes) {
 bool Terminal::newline_returns() const {
     termios modes{};
     return tcgetattr(tty_, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
-}
-
-SignalBlock::SignalBlock() {
-    const sigset_t set = handled_signals();
-    sigprocmask(SIG_BLOCK, &set, &previous_);
-}
-
-SignalBlock::~SignalBlock() {
-    sigprocmask(SIG_SETMASK, &previous_, nullptr);
 }
 
 }  // namespace console::terminal

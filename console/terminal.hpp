@@ -2,7 +2,6 @@
 // after which it must still be usable, and the waits for input and output.
 #pragma once
 
-#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
@@ -15,17 +14,11 @@ namespace console::terminal {
 int open_controlling();
 
 // Every signal whose default is to end the program, crashes among them, leaves the
-// terminal usable first: the farewell, the user's modes; then the program dies of it.
-// One ignored when the program started stays ignored. A stop restores the terminal
-// before it and puts the handlers back after it; a continue or a new size is an event
-// for the session. No handler restarts an interrupted call, so a wait ends and repaints.
+// terminal usable first (process_signals.hpp): the farewell, the user's modes; then the
+// program dies of it. A stop restores the terminal before it and puts the handlers back
+// after it; a continue or a new size is an event for the session. No handler restarts
+// an interrupted call, so a wait ends and repaints.
 void install_signal_handlers(int tty);
-
-// The ending signals and crashes handled where there is no terminal too, and `undo`
-// called in each handler, and at a hang-up, before the process dies of it. `undo` may
-// call only async-signal-safe functions. The file size limit's signal is ignored, so
-// that a write past it fails as a write.
-void install_ending_handlers(void (*undo)());
 
 // Ends the program as a hang-up signal does, for a terminal that went away.
 [[noreturn]] void end_by_hangup();
@@ -50,20 +43,6 @@ class Terminal final : public TerminalPort {
   private:
     int tty_;
     bool keys_;
-};
-
-// Holds the handled signals back while the terminal and the farewell are changed.
-class SignalBlock {
-  public:
-    SignalBlock();
-    ~SignalBlock();
-    SignalBlock(const SignalBlock&) = delete;
-    SignalBlock& operator=(const SignalBlock&) = delete;
-    // The mask to wait under, so a signal can end the wait and nothing else.
-    const sigset_t& previous() const { return previous_; }
-
-  private:
-    sigset_t previous_;
 };
 
 }  // namespace console::terminal

@@ -12,6 +12,10 @@ struct Size {
     int rows = 0;
 };
 
+// The most a farewell takes: a port keeps it where a signal handler can send it without
+// allocating. A longer one repaints nothing.
+inline constexpr std::size_t kLongestFarewell = 8192;
+
 class TerminalPort {
   public:
     virtual ~TerminalPort() = default;
