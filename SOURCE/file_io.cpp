@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "console/every_byte.hpp"
+
 namespace zuzidez {
 
 Descriptor::~Descriptor() {
@@ -15,14 +17,14 @@ void close_descriptor(int& fd) {
     fd = -1;
 }
 
+// A file's descriptor is never left non-blocking: one that is not ready fails.
 bool write_all(int fd, std::string_view bytes, std::size_t& sent) {
-    while (sent < bytes.size()) {
-        const ssize_t n = retried(
-            [&] { return sys::calls().write(fd, bytes.data() + sent, bytes.size() - sent); });
-        if (n < 0) return false;
-        sent += static_cast<std::size_t>(n);
-    }
-    return true;
+    const int error = console::write_every_byte(
+        bytes, sent,
+        [fd](const char* data, std::size_t size) { return sys::calls().write(fd, data, size); },
+        [] { return EAGAIN; });
+    if (error != 0) errno = error;
+    return error == 0;
 }
 
 bool copy_bytes(int from, int to) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <utility>
 
+#include "every_byte.hpp"
 #include "line_reader.hpp"
 #include "process_signals.hpp"
 #include "screen.hpp"
@@ -94,22 +95,13 @@ bool wait_until_writable(int fd) {
     return poll(&out, 1, -1) >= 0 || errno == EINTR;
 }
 
-// Every byte, or the errno of the write that failed: a signal or a short write (a pipe
-// or a terminal takes what it has room for) is no reason to drop the rest.
+// Every byte, or the errno of the write that failed; a descriptor left non-blocking is
+// waited for.
 int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            return EIO;  // would be tried for ever
-        } else if (errno == EAGAIN) {
-            if (!wait_until_writable(fd)) return errno;
-        } else if (errno != EINTR) {
-            return errno;
-        }
-    }
-    return 0;
+    std::size_t sent = 0;
+    return write_every_byte(
+        bytes, sent, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
+        [fd] { return wait_until_writable(fd) ? 0 : errno; });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include "every_byte.hpp"
 #include "process_signals.hpp"
 
 namespace console::terminal {
@@ -238,17 +239,11 @@ TerminalPort::Read Terminal::read(char* buffer, std::size_t size, int timeout_ms
 }
 
 bool Terminal::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(tty_, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EAGAIN) {
-            if (!wait_to_write(tty_)) return false;
-        } else if (n == 0 || errno != EINTR) {
-            return false;
-        }
-    }
-    return true;
+    std::size_t sent = 0;
+    return write_every_byte(
+               bytes, sent,
+               [this](const char* data, std::size_t size) { return ::write(tty_, data, size); },
+               [this] { return wait_to_write(tty_) ? 0 : EIO; }) == 0;
 }
 
 Size Terminal::size() {

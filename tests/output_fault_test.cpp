@@ -99,17 +99,22 @@ bool strace_can_trace() {
     return std::system("strace -qq -o /dev/null true 2>/dev/null") == 0;
 }
 
-// A write of standard output that a signal interrupts, made to fail with EINTR by strace
-// (only writes to standard output's file are traced): it is tried again, nothing lost.
-TEST(StandardOutput, AWriteInterruptedBySignalLosesNothing) {
+// A write of standard output that a signal interrupts (EINTR), or that a descriptor
+// left non-blocking by whoever started the program cannot take yet (EAGAIN), made to
+// fail so by strace (only writes to standard output's file are traced): it is tried
+// again, nothing lost.
+TEST(StandardOutput, AWriteInterruptedOrNotReadyLosesNothing) {
     if (!strace_can_trace()) GTEST_SKIP() << "strace cannot trace here";
     const struct {
         const char* name;
+        const char* error;
         const char* when;  // which writes to standard output fail, as strace counts them
     } cases[] = {
-        {"the first write", "1"},
-        {"every other write", "1+2"},
-        {"the farewell's write, twice", "2..3"},
+        {"the first write", "EINTR", "1"},
+        {"every other write", "EINTR", "1+2"},
+        {"the farewell's write, twice", "EINTR", "2..3"},
+        {"the first write not ready", "EAGAIN", "1"},
+        {"every other write not ready", "EAGAIN", "1+2"},
     };
     // The empty line redraws the menu once more: a write between the dialogues and the
     // farewell.
@@ -126,7 +131,7 @@ TEST(StandardOutput, AWriteInterruptedBySignalLosesNothing) {
         write_bytes(dir.file("in"), input);
         const std::string command =
             "ASAN_OPTIONS=detect_leaks=0 strace -qq -o ../trace -P '" + dir.file("out") +
-            "' -e trace=write -e inject=write:error=EINTR:when=" + c.when +
+            "' -e trace=write -e inject=write:error=" + c.error + ":when=" + c.when +
             " \"$ZUZIDEZ\" <../in >'" + dir.file("out") + "' 2>../errors; echo $? >../status";
         run_shell(command, work);
         ASSERT_NE(read_bytes(dir.file("trace")).find("(INJECTED)"), std::string::npos)
