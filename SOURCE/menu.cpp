@@ -13,9 +13,6 @@
 
 namespace zuzidez {
 
-std::string str;
-std::int16_t i = 0;
-
 namespace {
 
 using console::colour::kLightBlue;
@@ -62,7 +59,7 @@ void show_message_of_last_choice(Run& run) {
     run.console.cputs(std::string_view(message).substr(0, 80));
 }
 
-void dispatch(Run& run) {
+void dispatch(Run& run, std::int16_t i) {
     switch (i) {
         case 1:
             create(run);
@@ -128,7 +125,7 @@ bool chooses_an_entry(std::int16_t choice) {
 
 // A script's line that chooses nothing is an answer that slipped onto the menu: what
 // follows it is out of step with the questions. Enter alone chooses nothing, as ever.
-bool out_of_step_at_menu(Run& run) {
+bool out_of_step_at_menu(Run& run, const std::string& str, std::int16_t i) {
     if (!run.checks_lines || str.empty() || chooses_an_entry(i)) return false;
     run.reports.report(
         no_menu_choice(run.console.lines_read(), {str, run.console.last_line_length(str)}));
@@ -159,16 +156,17 @@ void report_lines_after_exit(Run& run) {
 
 int menu_loop(Run& run) {
     remove_leftovers();
+    std::string str;  // the line typed at the menu
     for (;;) {
         draw_menu(run);
         await_choice(run);
         // At the end of input the same choice would come round for ever: it ends the
         // program the way choice 3 does, as does input that cannot be read.
         const bool read = read_answer(run, str);
-        i = read ? choice_of(str) : 3;
-        if (read && out_of_step_at_menu(run)) break;
+        const std::int16_t i = read ? choice_of(str) : 3;  // the choice made of it
+        if (read && out_of_step_at_menu(run, str, i)) break;
         run.console.clrscr();
-        dispatch(run);
+        dispatch(run, i);
         run.console.drop_rest_of_paste();
         if (run.out_of_step) break;
         if (i == 3) {

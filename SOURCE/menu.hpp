@@ -9,9 +9,6 @@
 
 namespace zuzidez {
 
-extern std::string str;  // the line typed at the menu
-extern std::int16_t i;   // the choice made of it
-
 // The menu's reading of a typed line, by atoi's rules (leading white space, a sign,
 // digits); a number beyond 16 bits is held at the nearest limit, never wrapped round
 // to a valid choice.

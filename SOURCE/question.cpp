@@ -32,11 +32,16 @@ void end_dialogue(Run& run) {
 
 // Only where an operator can call them back: a script's run reads nothing for them.
 // Kept out of line: inside begin_dialogue it would cost each dialogue of a batch.
-[[gnu::noinline]] void recall_old_values(Run& run, const Dialogue& dialogue) {
+template <typename Answers>
+[[gnu::noinline]] void recall_old_values(Run& run, const Dialogue<Answers>& dialogue,
+                                         Answers& answers) {
+    std::vector<layout::Entry> entries;
+    for (const Question<Answers>& q : dialogue.questions)
+        entries.push_back(q.entry);
     std::vector<std::vector<std::string>> values =
-        old_values_in_config_file(dialogue.entries, dialogue.old_values);
+        old_values_in_config_file(entries, dialogue.old_values);
     for (std::size_t k = 0; k < dialogue.questions.size(); ++k)
-        run.recall.set_old_values(dialogue.questions[k].answer, std::move(values[k]));
+        run.recall.set_old_values(&(answers.*dialogue.questions[k].answer), std::move(values[k]));
 }
 
 bool input_failed(Run& run) {
@@ -56,13 +61,15 @@ bool read_line(Run& run, std::string& line) {
     return run.console.gets(line) || input_failed(run);
 }
 
-bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file) {
+template <typename Answers>
+bool begin_dialogue(Run& run, const Dialogue<Answers>& dialogue, Answers& answers,
+                    ConfigFile& file) {
     undo::say_at_ending(dialogue.unfinished);
-    if (run.recall.in_use()) recall_old_values(run, dialogue);
+    if (run.recall.in_use()) recall_old_values(run, dialogue, answers);
     if (const std::optional<Failure> refused = file.open()) {
         end_dialogue(run);
         run.reports.report(message_of(*refused));
-        drop_answers(run, dialogue.answers);
+        drop_answers(run, dialogue.answers());
         skip_sent_dialogues(run);
         return false;
     }
@@ -97,18 +104,18 @@ bool out_of_step(const Run& run, const layout::Entry& entry, const std::string& 
 
 // The loop made once for each way of reading, so a script's answers go by no test of
 // the recall they cannot use.
-template <bool (*read_into)(Run&, std::string&)>
-void ask_each(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
+template <bool (*read_into)(Run&, std::string&), typename Answers>
+void ask_each(Run& run, std::span<const Question<Answers>> questions, Answers& answers,
               ConfigFile& file, Asked& asked) {
-    for (std::size_t k = 0; k < questions.size(); ++k) {
-        const Question& q = questions[k];
+    for (const Question<Answers>& q : questions) {
         if (stop_asking(run, asked)) return;
         if (asked.written) {
             run.console.cprintf(q.prompt);
             run.console.cprintf(q.prompt_continued);
         }
         // Into the field itself, whose room the last run of this dialogue left.
-        const bool read = read_into(run, *q.answer);
+        std::string& answer = answers.*q.answer;
+        const bool read = read_into(run, answer);
         // The wait for the line sent the file what came before it.
         if (file.failed()) asked.written = false;
         if (!read) {
@@ -118,43 +125,46 @@ void ask_each(Run& run, std::span<const Question> questions, std::span<const lay
         }
         // A text is taken as it comes, and only a script's lines are checked: most
         // answers of a batch go by without a call.
-        if (run.checks_lines && entries[k].answer != layout::Answer::text &&
-            out_of_step(run, entries[k], *q.answer, asked))
+        if (run.checks_lines && q.entry.answer != layout::Answer::text &&
+            out_of_step(run, q.entry, answer, asked))
             return;
-        *q.answer += '\n';
+        answer += '\n';
         if (!asked.written) continue;
-        file.write_entry(entries[k].key, *q.answer);
+        file.write_entry(q.entry.key, answer);
     }
 }
 
 }  // namespace
 
-void ask(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
-         ConfigFile& file, Asked& asked) {
+template <typename Answers>
+void ask(Run& run, std::span<const Question<Answers>> questions, Answers& answers, ConfigFile& file,
+         Asked& asked) {
     if (run.recall.in_use()) {
-        ask_each<read_answer_recalling>(run, questions, entries, file, asked);
+        ask_each<read_answer_recalling>(run, questions, answers, file, asked);
     } else {
-        ask_each<read_line>(run, questions, entries, file, asked);
+        ask_each<read_line>(run, questions, answers, file, asked);
     }
 }
 
 namespace {
 
-void stop_out_of_step(Run& run, const Dialogue& dialogue, ConfigFile& file,
+void stop_out_of_step(Run& run, std::string_view dialogue, ConfigFile& file,
                       const OutOfStep& out_of_step) {
     file.abandon();
     end_dialogue(run);
     run.reports.report(answer_of_wrong_kind(out_of_step.line, out_of_step.entry,
                                             {out_of_step.answer, out_of_step.length},
-                                            out_of_step.expected, dialogue.name));
+                                            out_of_step.expected, dialogue));
     run.out_of_step = true;
 }
 
 }  // namespace
 
-bool finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked) {
+template <typename Answers>
+bool finish_dialogue(Run& run, const Dialogue<Answers>& dialogue, ConfigFile& file,
+                     const Asked& asked) {
     if (asked.out_of_step) {
-        stop_out_of_step(run, dialogue, file, *asked.out_of_step);
+        stop_out_of_step(run, dialogue.name, file, *asked.out_of_step);
         return false;
     }
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
@@ -182,13 +192,27 @@ void await_choice(Run& run) {
     if (run.skipping_sent_dialogues && !run.input_at_hand()) run.skipping_sent_dialogues = false;
 }
 
-bool skipped_after_a_failure(Run& run, const Dialogue& dialogue) {
+template <typename Answers>
+bool skipped_after_a_failure(Run& run, const Dialogue<Answers>& dialogue) {
     if (!run.skipping_sent_dialogues) return false;
     if (!run.skip_reported) run.reports.report(std::string(kSentDialoguesNotRun));
     run.skip_reported = true;
-    drop_answers(run, dialogue.answers);
+    drop_answers(run, dialogue.answers());
     return true;
 }
+
+// For the two dialogues' tables.
+template bool begin_dialogue(Run&, const Dialogue<NewFileAnswers>&, NewFileAnswers&, ConfigFile&);
+template bool begin_dialogue(Run&, const Dialogue<ConferenceAnswers>&, ConferenceAnswers&,
+                             ConfigFile&);
+template void ask(Run&, std::span<const Question<NewFileAnswers>>, NewFileAnswers&, ConfigFile&,
+                  Asked&);
+template void ask(Run&, std::span<const Question<ConferenceAnswers>>, ConferenceAnswers&,
+                  ConfigFile&, Asked&);
+template bool finish_dialogue(Run&, const Dialogue<NewFileAnswers>&, ConfigFile&, const Asked&);
+template bool finish_dialogue(Run&, const Dialogue<ConferenceAnswers>&, ConfigFile&, const Asked&);
+template bool skipped_after_a_failure(Run&, const Dialogue<NewFileAnswers>&);
+template bool skipped_after_a_failure(Run&, const Dialogue<ConferenceAnswers>&);
 
 bool sync_deferred_writes(Run& run) {
     const std::optional<Failure> failure = run.held_file.sync();

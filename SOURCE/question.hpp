@@ -1,5 +1,5 @@
-// One question of a dialogue and the loop that walks a table of them: each answer is
-// one configuration entry of KOVA.CFG. A dialogue is all or nothing: its entries reach
+// The loop that walks a dialogue's table (dialogue_tables.hpp): each answer is one
+// configuration entry of KOVA.CFG. A dialogue is all or nothing: its entries reach
 // KOVA.CFG only once its last answer is in.
 #pragma once
 
@@ -15,13 +15,6 @@
 #include "run.hpp"
 
 namespace zuzidez {
-
-// A question asks for the entry of KOVA.CFG that stands in its place in the layout.
-struct Question {
-    std::string_view prompt;
-    std::string_view prompt_continued;  // a second prompt text, shown right after the first
-    std::string* answer;                // the answer field: the typed line and its LF
-};
 
 // A script's answer its entry does not take: the run stops before the dialogue writes.
 struct OutOfStep {
@@ -40,15 +33,16 @@ struct Asked {
     bool finished() const { return written && !input_ended && !input_failed && !out_of_step; }
 };
 
+// A dialogue's table (dialogue_tables.hpp) and what is said of it.
+template <typename Answers>
 struct Dialogue {
-    std::size_t answers;
     std::string_view name;                // "the new-file dialogue"
     std::string_view unfinished;          // what is said when it does not finish
     std::string_view unfinished_no_file;  // the same where there was no KOVA.CFG
-    // Its questions and their entries, where KOVA.CFG holds what Up calls back.
-    std::span<const Question> questions;
-    std::span<const layout::Entry> entries;
+    std::span<const Question<Answers>> questions;
+    // Where KOVA.CFG holds what Up calls back for each question.
     OldValues old_values;
+    std::size_t answers() const { return questions.size(); }
 };
 
 // One line of standard input; false at its end or when it cannot be read, which is
@@ -65,7 +59,9 @@ inline bool read_answer(Run& run, std::string& field) {
 // not finish. At a terminal what KOVA.CFG holds now is offered to Up as well. False,
 // with the refusal reported, when it could not be opened: nothing is asked then, and a
 // script's answers for it are read and dropped.
-bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file);
+template <typename Answers>
+bool begin_dialogue(Run& run, const Dialogue<Answers>& dialogue, Answers& answers,
+                    ConfigFile& file);
 
 // Asks each question in order: its prompt on the screen, one line of input into its
 // field with an LF appended, the entry (the key text of `entries` in the question's
@@ -73,8 +69,9 @@ bool begin_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file);
 // failure of the input ends the asking. Once the file refuses a write the operator is
 // asked nothing more; a script's remaining answers are still read, so none is taken for
 // a menu choice.
-void ask(Run& run, std::span<const Question> questions, std::span<const layout::Entry> entries,
-         ConfigFile& file, Asked& asked);
+template <typename Answers>
+void ask(Run& run, std::span<const Question<Answers>> questions, Answers& answers, ConfigFile& file,
+         Asked& asked);
 
 // Whether the dialogue ends here: the input ended or failed, or a write failed at a
 // terminal.
@@ -84,7 +81,9 @@ bool stop_asking(const Run& run, const Asked& asked);
 // as it was; either way the operator hears of what went wrong. A script's answer out of
 // step ends the run. Whether the dialogue finished and KOVA.CFG took it without a
 // failure.
-bool finish_dialogue(Run& run, const Dialogue& dialogue, ConfigFile& file, const Asked& asked);
+template <typename Answers>
+bool finish_dialogue(Run& run, const Dialogue<Answers>& dialogue, ConfigFile& file,
+                     const Asked& asked);
 
 // Called before the menu reads a choice. A choice that is not yet at hand comes after a
 // wait: it is a new request, run even after a failed dialogue.
@@ -92,7 +91,8 @@ void await_choice(Run& run);
 
 // Whether a script's dialogue is not run, its answers read and dropped: a dialogue
 // before it failed, and this one was sent with it.
-bool skipped_after_a_failure(Run& run, const Dialogue& dialogue);
+template <typename Answers>
+bool skipped_after_a_failure(Run& run, const Dialogue<Answers>& dialogue);
 
 // Brings to disk what an unattended run wrote, before the program ends.
 bool sync_deferred_writes(Run& run);

@@ -7,6 +7,7 @@
 
 #include "config_file.hpp"
 #include "console/console.hpp"
+#include "dialogue_tables.hpp"
 #include "recall.hpp"
 #include "reports.hpp"
 #include "script_answers.hpp"
@@ -31,6 +32,10 @@ class Run {
     Reports reports;
     HeldFile held_file;
     Recall recall;  // in use where the operator types at the terminal
+    // The dialogues' answers, each field holding the typed line and its LF: a dialogue
+    // reads each into the room the last run of it left.
+    NewFileAnswers new_file_answers;
+    ConferenceAnswers conference_answers;
     // Set when a script's dialogue failed: its later dialogues were written for the file
     // this one was to leave, so those it has sent already are not run.
     bool skipping_sent_dialogues = false;
