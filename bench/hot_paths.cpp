@@ -22,7 +22,7 @@
 #include "console/painter.hpp"
 #include "console/screen.hpp"
 #include "console/terminal_port.hpp"
-#include "new_file_answers.hpp"
+#include "dialogue_fixture.hpp"
 
 namespace {
 
@@ -79,9 +79,8 @@ int changed_cells(const console::Screen& a, const console::Screen& b) {
 // The question steps of the first screen of a new file: the real dialogue at a terminal
 // that types each answer, then Enter.
 std::vector<QuestionStep> question_steps() {
-    const std::vector<std::string> answers(
-        bench::kNewFileAnswers.begin(),
-        bench::kNewFileAnswers.begin() + bench::kFirstScreenAnswers);
+    const std::vector<std::string> answers(kTypedNewFileAnswers.begin(),
+                                           kTypedNewFileAnswers.begin() + kFirstScreenAnswers);
     std::deque<std::string> bursts = {"1", "\r"};
     for (const std::string& a : answers) {
         bursts.push_back(a);

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "common.hpp"
-#include "new_file_answers.hpp"
+#include "dialogue_fixture.hpp"
 #include "terminal_steps.hpp"
 #include "unattended.hpp"
 
@@ -490,7 +490,7 @@ int main(int argc, char** argv) {
     {
         std::ofstream create(create_file, std::ios::binary);
         create << "1\n";
-        for (const std::string& answer : bench::kNewFileAnswers)
+        for (const std::string& answer : kTypedNewFileAnswers)
             create << answer << "\n";
         create << "3\n";
     }

@@ -13,8 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include "dialogue_fixture.hpp"
 #include "least_bytes.hpp"
-#include "new_file_answers.hpp"
 #include "pty_program.hpp"
 
 namespace bench {
@@ -142,11 +142,11 @@ std::vector<Step> new_file_run(const std::string& program, const std::string& di
     run.start();
     run.keys(kTypedKey, "\"1\" at the menu", "1");
     run.keys(kMenuToCreate, "Enter after \"1\"", "\r");
-    for (std::size_t k = 0; k < kNewFileAnswers.size(); ++k) {
-        const Kind& enter = k + 1 == kFirstScreenAnswers      ? kTagScreen
-                            : k + 1 == kNewFileAnswers.size() ? kBackFromCreate
-                                                              : kQuestionCreate;
-        run.answer(kNewFileAnswers[k], enter, answer_label(k));
+    for (std::size_t k = 0; k < kTypedNewFileAnswers.size(); ++k) {
+        const Kind& enter = k + 1 == kFirstScreenAnswers           ? kTagScreen
+                            : k + 1 == kTypedNewFileAnswers.size() ? kBackFromCreate
+                                                                   : kQuestionCreate;
+        run.answer(kTypedNewFileAnswers[k], enter, answer_label(k));
     }
     run.keys(kTypedKey, "\"3\" at the menu", "3");
     run.keys(kFarewell, "Enter after \"3\"", "\r");

@@ -59,29 +59,9 @@ std::string hex(const std::string& bytes) {
 
 TEST(ConfigFile, TheWorkedExampleByteForByte) {
     TemporaryDirectory dir;
-    const Answers answers = {"WILDCAT3",
-                             "C:\\MAIL\\WORK",
-                             "C:\\MAIL\\QWK",
-                             "C:\\MAIL\\REP",
-                             "C:\\MAIL\\MAIL.LOG",
-                             "",
-                             "N",
-                             "Y",
-                             "N",
-                             "Y",
-                             "THE SYSOP",
-                             "",
-                             "",
-                             "",
-                             "",
-                             "",
-                             "",
-                             "",
-                             "",
-                             "",
-                             "",
-                             "",
-                             ""};
+    // The worked example with no packer and no tag lines.
+    Answers answers = kWorkedExampleAnswers;
+    answers[5] = answers[11] = answers[12] = "";
     const ProgramRun run = run_without_terminal(
         create_input(answers) + add_input({"1", "12", "N", "A", "1"}) + "3\n", dir.path());
     EXPECT_EQ(run.exit_status, 0);
@@ -136,14 +116,16 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
         bool as_typed = false;
         std::string errors = "";
     } cases[] = {
-        {"all answers empty", std::nullopt, create_input(empty(23)),
-         [](const std::string& n) { return new_file(empty(23), n); }},
+        {"all answers empty", std::nullopt, create_input(empty(kNewFileAnswerCount)),
+         [](const std::string& n) { return new_file(empty(kNewFileAnswerCount), n); }},
         {"empty block is 72 bytes", std::nullopt, add_input(empty(5)),
          [](const std::string&) { return conference_block(empty(5)); }},
         {"38-character answers", std::nullopt,
-         create_input(Answers(23, answer38)) + add_input(Answers(5, answer38)),
+         create_input(Answers(kNewFileAnswerCount, answer38)) +
+             add_input(Answers(kConferenceAnswerCount, answer38)),
          [&](const std::string& n) {
-             return new_file(Answers(23, answer38), n) + conference_block(Answers(5, answer38));
+             return new_file(Answers(kNewFileAnswerCount, answer38), n) +
+                    conference_block(Answers(kConferenceAnswerCount, answer38));
          },
          true},
         {"blanks, case and 8-bit bytes kept", std::nullopt,
@@ -178,8 +160,8 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
              return "X\r\n\x1a" + conference_block({"1", "2", "Y", "B", "5"});
          }},
         {"a new file replaces blocks", std::nullopt,
-         add_input({"1", "2", "N", "A", "5"}) + create_input(empty(23)),
-         [](const std::string& n) { return new_file(empty(23), n); }, false,
+         add_input({"1", "2", "N", "A", "5"}) + create_input(empty(kNewFileAnswerCount)),
+         [](const std::string& n) { return new_file(empty(kNewFileAnswerCount), n); }, false,
          // A script hears where the conferences went.
          "zuzidez: KOVA.CFG written: a new file; the old one, with its 1 conference, is "
          "KOVA.BAK\n"},
@@ -191,10 +173,11 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
              return conference_block({"7", "8", "N", "C", "1"});
          }},
         {"three adds in order", std::nullopt,
-         create_input(empty(23)) + add_input({"1", "11", "N", "A", "21"}) +
+         create_input(empty(kNewFileAnswerCount)) + add_input({"1", "11", "N", "A", "21"}) +
              add_input({"2", "12", "Y", "B", "22"}) + add_input({"3", "13", "N", "C", "23"}),
          [](const std::string& n) {
-             return new_file(empty(23), n) + conference_block({"1", "11", "N", "A", "21"}) +
+             return new_file(empty(kNewFileAnswerCount), n) +
+                    conference_block({"1", "11", "N", "A", "21"}) +
                     conference_block({"2", "12", "Y", "B", "22"}) +
                     conference_block({"3", "13", "N", "C", "23"});
          }},
@@ -230,7 +213,7 @@ TEST(ConfigFile, EdgeCasesOfTheFile) {
 
 TEST(ConfigFile, SizesTheFileFormatGives) {
     TemporaryDirectory dir;
-    run_without_terminal(create_input(empty(23)) + "3\n", dir.path());
+    run_without_terminal(create_input(empty(kNewFileAnswerCount)) + "3\n", dir.path());
     const std::string file = read_bytes(dir.file("KOVA.CFG"));
     EXPECT_EQ(file.size(), 42 + second_header_line(file).size() + 299);
     EXPECT_EQ(file.substr(file.size() - 13), "EXPORTTAG= \r\n");
@@ -242,8 +225,9 @@ TEST(ConfigFile, SizesTheFileFormatGives) {
 
     // Lines at the width of the old program's fields in every entry, whatever its kind.
     TemporaryDirectory dir3;
-    run_without_terminal(create_input(Answers(23, std::string(38, 'y'))) +
-                             add_input(Answers(5, std::string(38, 'z'))) + "3\n",
+    run_without_terminal(create_input(Answers(kNewFileAnswerCount, std::string(38, 'y'))) +
+                             add_input(Answers(kConferenceAnswerCount, std::string(38, 'z'))) +
+                             "3\n",
                          dir3.path(), false, {"--as-typed"});
     const std::vector<std::string> lines = split_lines(read_bytes(dir3.file("KOVA.CFG")));
     ASSERT_EQ(lines.size(), 31u);

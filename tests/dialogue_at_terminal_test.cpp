@@ -143,7 +143,7 @@ TEST(DialogueAtATerminal, KOVACFGChangesOnlyAfterTheLastAnswer) {
     }
     {
         SCOPED_TRACE("entry 1");
-        const std::vector<std::string> answers = numbered("new ", 23);
+        const std::vector<std::string> answers = numbered("new ", kNewFileAnswerCount);
         WatchedTerminal t;
         type_dialogue_then_exit(t, "1", answers);
         ASSERT_EQ(t.waits.size(), answers.size() + 2);
@@ -247,18 +247,18 @@ TEST(DialogueAtATerminal, APastePastTheLastQuestionChoosesNothingFromTheMenu) {
 TEST(DialogueAtATerminal, UpCallsBackTheEarlierAnswersToTheSameQuestion) {
     const std::string up = "\x1b[A";
     const std::string down = "\x1b[B";
-    const std::vector<std::string> old_answers = numbered("old ", 23);
+    const std::vector<std::string> old_answers = numbered("old ", kNewFileAnswerCount);
     const std::string old_new_file = new_file(old_answers);
     const std::vector<std::string> first = {"1", "12", "N", "A", "1"};
     const std::vector<std::string> second = {"2", "20", "Y", "B", "200"};
     const std::string blocks = old_new_file + conference_block(first) + conference_block(second);
-    std::vector<std::string> all_up(23, up + "\r");
+    std::vector<std::string> all_up(kNewFileAnswerCount, up + "\r");
     std::vector<std::string> edited = old_answers;
     all_up[0] = up + "X\r";  // edited as a typed answer
     edited[0] += "X";
     all_up[15] = up + "\x01" + "\x0b" + "new\r";
     edited[15] = "new";
-    std::vector<std::string> typed_alone(23, "");
+    std::vector<std::string> typed_alone(kNewFileAnswerCount, "");
     typed_alone[0] = "X";
     typed_alone[15] = "new";
     const struct {
@@ -389,7 +389,7 @@ TEST(DialogueAtATerminal, AFIFOIsNotOpenedToCallBackWhatItHolds) {
 // colours at every wait, whatever the menu and the dialogues paint: an erase to the
 // line's end in a dialogue's blue would colour them to the terminal's edge.
 TEST(DialogueAtATerminal, NothingIsColouredPastTheScreensLastColumn) {
-    const std::vector<std::string> answers = numbered("new ", 23);
+    const std::vector<std::string> answers = numbered("new ", kNewFileAnswerCount);
     for (const auto& [columns, rows] :
          {std::pair{81, 25}, std::pair{100, 30}, std::pair{200, 60}}) {
         for (const auto& [choice, typed] :

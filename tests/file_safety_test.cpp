@@ -610,7 +610,7 @@ TEST(KeepingTheFile, AnAppendOnlyFile) {
     }
     // The script: its third answer, 2, must not start the add dialogue.
     Answers script = {"WILDCAT3", "C:\\WORK", "2", "N", "Y", "Z"};
-    while (script.size() < 23)
+    while (script.size() < kNewFileAnswerCount)
         script.push_back("x");
     const Case cases[] = {
         {"entry 2 appends, and the end of the run reports no false failure",

@@ -49,7 +49,7 @@ const std::vector<std::string> kOtherAnswers = [] {
     answers[10] = "THE OTHER SYSOP";
     return answers;
 }();
-const std::vector<std::string> kEmptyAnswers(23, "");
+const std::vector<std::string> kEmptyAnswers(kNewFileAnswerCount, "");
 
 // The slips of a script, each the same over either directory.
 const std::string kLineTooMany =
@@ -309,14 +309,14 @@ AsTyped run_as_typed(const std::vector<std::string>& lines, std::optional<std::s
             break;
         }
         if (chosen == 1) {
-            const std::vector<std::string> answers = take(23);
-            if (answers.size() < 23) return after.exit_status = 1, after;
+            const std::vector<std::string> answers = take(kNewFileAnswerCount);
+            if (answers.size() < kNewFileAnswerCount) return after.exit_status = 1, after;
             if (after.config && !after.backup_kept) after.backup = after.config;
             after.backup_kept = after.backup_kept || after.config.has_value();
             after.config = new_file(answers);
         } else if (chosen == 2) {
-            const std::vector<std::string> answers = take(5);
-            if (answers.size() < 5) return after.exit_status = 1, after;
+            const std::vector<std::string> answers = take(kConferenceAnswerCount);
+            if (answers.size() < kConferenceAnswerCount) return after.exit_status = 1, after;
             after.config = after.config.value_or("") + conference_block(answers);
         }
     }

@@ -1,6 +1,6 @@
 // What the tests share, written out from the program's interfaces independently of its
-// own tables: the key texts of KOVA.CFG in their order, a conference block, the answer
-// lines a script types, the menu's standard output, the line bound, and files' bytes.
+// own tables: the dialogues (dialogue_fixture.hpp), a conference block, the answer lines
+// a script types, the menu's standard output, the line bound, and files' bytes.
 #pragma once
 
 #include <array>
@@ -13,44 +13,12 @@
 #include <thread>
 #include <vector>
 
-inline const std::array<std::string, 23> kMainKeys = {
-    "SYSTEM   = ", "WORK     = ", "QWKDIR   = ", "REPDIR   = ", "LOGFILE  = ", "PACKER   = ",
-    "APPEND   = ", "ATFILTER = ", "VERBOSE  = ", "TTAG     = ", "PRIVNAME = ", "IMPORTTAG= ",
-    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ",
-    "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= ", "IMPORTTAG= ", "EXPORTTAG= "};
-inline const std::array<std::string, 5> kConferenceKeys = {
-    "CONF      = ", "  HUBNUM  = ", "  PRIVATE = ", "  TAG     = ", "  NEXTMSG = "};
-
-// The worked example's answers, as README.md shows them: a new file, then a conference.
-inline const std::vector<std::string> kWorkedExampleAnswers = {"WILDCAT3",
-                                                               "C:\\MAIL\\WORK",
-                                                               "C:\\MAIL\\QWK",
-                                                               "C:\\MAIL\\REP",
-                                                               "C:\\MAIL\\MAIL.LOG",
-                                                               "PKZIP -es ! , PKUNZIP -o !",
-                                                               "N",
-                                                               "Y",
-                                                               "N",
-                                                               "Y",
-                                                               "THE SYSOP",
-                                                               "A,Imported from the hub",
-                                                               "B,Sent from this board",
-                                                               "",
-                                                               "",
-                                                               "",
-                                                               "",
-                                                               "",
-                                                               "",
-                                                               "",
-                                                               "",
-                                                               "",
-                                                               ""};
-inline const std::vector<std::string> kWorkedExampleConference = {"1", "12", "N", "A", "1"};
+#include "dialogue_fixture.hpp"
 
 // `count` answers that tell themselves apart: `prefix` and 1, 2, ...
-inline std::vector<std::string> numbered(const std::string& prefix, int count) {
+inline std::vector<std::string> numbered(const std::string& prefix, std::size_t count) {
     std::vector<std::string> answers;
-    for (int k = 1; k <= count; ++k)
+    for (std::size_t k = 1; k <= count; ++k)
         answers.push_back(prefix + std::to_string(k));
     return answers;
 }
@@ -58,10 +26,10 @@ inline std::vector<std::string> numbered(const std::string& prefix, int count) {
 // 23 answers of the kinds the new file's entries take, told apart by `prefix`: texts,
 // Y or N where the entry asks for it, and tag letters with their taglines.
 inline std::vector<std::string> new_file_answers(const std::string& prefix) {
-    std::vector<std::string> answers = numbered(prefix, 23);
+    std::vector<std::string> answers = numbered(prefix, kNewFileAnswerCount);
     for (std::size_t k = 6; k <= 9; ++k)
         answers[k] = k % 2 == 0 ? "Y" : "N";
-    for (std::size_t k = 11; k < 23; ++k)
+    for (std::size_t k = 11; k < kNewFileAnswerCount; ++k)
         answers[k] = std::string(1, static_cast<char>('A' + k - 11)) + "," + answers[k];
     return answers;
 }

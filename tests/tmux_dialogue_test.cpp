@@ -419,7 +419,7 @@ TEST(DialoguesInTmux, AFullDiskShowsBeforeTheFileChanges) {
 TEST(DialoguesInTmux, UpCallsBackTheEarlierAnswersToTheSameQuestion) {
     const std::string conference_prompt = "Enter your conference number      ? ";
     const std::string hub_prompt = "Enter your hub's conference number? ";
-    const std::vector<std::string> old_answers = numbered("old ", 23);
+    const std::vector<std::string> old_answers = numbered("old ", kNewFileAnswerCount);
     const std::string old_file = new_file(old_answers) +
                                  conference_block({"1", "12", "N", "A", "1"}) +
                                  conference_block({"2", "20", "Y", "B", "200"});

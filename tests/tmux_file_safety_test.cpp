@@ -30,7 +30,7 @@ using Answers = std::vector<std::string>;
 
 const Answers kConference = {"1", "12", "N", "A", "1"};
 const std::string kBlock = conference_block(kConference);
-const std::string kOld = new_file(numbered("old ", 23)) + kBlock;
+const std::string kOld = new_file(numbered("old ", kNewFileAnswerCount)) + kBlock;
 const std::string kFarewell = "Returning To Your Environment";
 const std::string kConferencePrompt = "Enter your conference number      ?";
 const std::string kFirstPrompt = "What Is The System For KOVA <e.g. WILDCAT3>?";
@@ -153,7 +153,7 @@ void run_at_terminal(const TerminalCase& c) {
 TEST(FileSafetyInTmux, EachCaseLeavesTheDirectoryAsItShould) {
     const std::string nearly_full = blocks_of_length(2 * 4096 - 12);
     const std::string long_answer(2000, 'w');
-    const Answers answers = numbered("new ", 23);
+    const Answers answers = numbered("new ", kNewFileAnswerCount);
     std::vector<Step> whole_dialogue = {{"1", nullptr, kFirstPrompt, 0}};
     for (const std::string& a : answers)
         whole_dialogue.push_back({a});
@@ -396,7 +396,7 @@ TEST(FileSafetyInTmux, AnOperatorsBlockIsOnDiskBeforeTheMenuReadsAgain) {
 TEST(FileSafetyInTmux, AnOperatorsDialogueWhileOtherCopiesRun) {
     const Answers others_file = new_file_answers("other ");
     const Answers others_block = {"2", "22", "Y", "B", "200"};
-    const Answers operators_file = numbered("operator ", 23);
+    const Answers operators_file = numbered("operator ", kNewFileAnswerCount);
     const std::string copies_left = new_file(others_file) + conference_block(others_block);
     const struct {
         const char* name;

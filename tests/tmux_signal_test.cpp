@@ -21,7 +21,8 @@
 namespace {
 
 const std::vector<std::string> kConference = {"1", "12", "N", "A", "1"};
-const std::string kOld = new_file(numbered("old ", 23)) + conference_block(kConference);
+const std::string kOld =
+    new_file(numbered("old ", kNewFileAnswerCount)) + conference_block(kConference);
 const std::string kWaitingNotice =
     "Waiting for KOVA.CFG: another program is writing it (Ctrl-C stops the wait)";
 
