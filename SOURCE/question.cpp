@@ -10,18 +10,11 @@ namespace {
 // A script's answers for a dialogue that is not asked are read all the same, so none is
 // taken for a menu choice.
 void drop_answers(Run& run, std::size_t answers) {
-    if (run.console.input_is_terminal()) return;
+    if (!run.after_failure.drops_answers()) return;
     std::string dropped;
     for (std::size_t k = 0; k < answers; ++k) {
         if (!read_line(run, dropped)) return;
     }
-}
-
-// The later dialogues a script has sent with a failed one are not run, and no conference
-// lands in the old configuration.
-void skip_sent_dialogues(Run& run) {
-    run.skipping_sent_dialogues = !run.console.input_is_terminal();
-    run.skip_reported = false;
 }
 
 void end_dialogue(Run& run) {
@@ -70,7 +63,7 @@ bool begin_dialogue(Run& run, const Dialogue<Answers>& dialogue, Answers& answer
         end_dialogue(run);
         run.reports.report(message_of(*refused));
         drop_answers(run, dialogue.answers());
-        skip_sent_dialogues(run);
+        run.after_failure.dialogue_failed();
         return false;
     }
     if (file.found_no_file()) undo::say_at_ending(dialogue.unfinished_no_file);
@@ -80,7 +73,7 @@ bool begin_dialogue(Run& run, const Dialogue<Answers>& dialogue, Answers& answer
 
 bool stop_asking(const Run& run, const Asked& asked) {
     return asked.input_failed || asked.input_ended || asked.out_of_step ||
-           (!asked.written && run.console.input_is_terminal());
+           (asked.refused && !run.after_failure.reads_on_after_refusal());
 }
 
 namespace {
@@ -109,7 +102,7 @@ void ask_each(Run& run, std::span<const Question<Answers>> questions, Answers& a
               ConfigFile& file, Asked& asked) {
     for (const Question<Answers>& q : questions) {
         if (stop_asking(run, asked)) return;
-        if (asked.written) {
+        if (!asked.refused) {
             run.console.cprintf(q.prompt);
             run.console.cprintf(q.prompt_continued);
         }
@@ -117,10 +110,10 @@ void ask_each(Run& run, std::span<const Question<Answers>> questions, Answers& a
         std::string& answer = answers.*q.answer;
         const bool read = read_into(run, answer);
         // The wait for the line sent the file what came before it.
-        if (file.failed()) asked.written = false;
+        if (!asked.refused) asked.refused = run.refused();
         if (!read) {
             asked.input_failed = run.console.input_error() != 0;
-            asked.input_ended = !asked.input_failed && asked.written;
+            asked.input_ended = !asked.input_failed && !asked.refused;
             return;
         }
         // A text is taken as it comes, and only a script's lines are checked: most
@@ -129,7 +122,7 @@ void ask_each(Run& run, std::span<const Question<Answers>> questions, Answers& a
             out_of_step(run, q.entry, answer, asked))
             return;
         answer += '\n';
-        if (!asked.written) continue;
+        if (asked.refused) continue;
         file.write_entry(q.entry.key, answer);
     }
 }
@@ -178,25 +171,25 @@ bool finish_dialogue(Run& run, const Dialogue<Answers>& dialogue, ConfigFile& fi
             return true;
         }
     }
-    if (!failure) failure = file.failure();
+    if (!failure) failure = asked.refused;
     const std::string_view unfinished =
         file.found_no_file() ? dialogue.unfinished_no_file : dialogue.unfinished;
     file.abandon();
     end_dialogue(run);
     run.reports.report(failure ? message_of(*failure) : std::string(unfinished));
-    skip_sent_dialogues(run);
+    run.after_failure.dialogue_failed();
     return false;
 }
 
 void await_choice(Run& run) {
-    if (run.skipping_sent_dialogues && !run.input_at_hand()) run.skipping_sent_dialogues = false;
+    if (run.after_failure.skips_next() && !run.input_at_hand()) run.after_failure.input_paused();
 }
 
 template <typename Answers>
 bool skipped_after_a_failure(Run& run, const Dialogue<Answers>& dialogue) {
-    if (!run.skipping_sent_dialogues) return false;
-    if (!run.skip_reported) run.reports.report(std::string(kSentDialoguesNotRun));
-    run.skip_reported = true;
+    if (!run.after_failure.skips_next()) return false;
+    // Once: a batch may have sent thousands.
+    if (run.after_failure.says_skip()) run.reports.report(std::string(kSentDialoguesNotRun));
     drop_answers(run, dialogue.answers());
     return true;
 }

@@ -25,12 +25,14 @@ struct OutOfStep {
     std::string_view expected;  // what the entry takes, as --check words it
 };
 
+// What became of a dialogue's asking.
 struct Asked {
-    bool written = true;        // false once the file refused a write: nothing more is written
+    // Why the file refused what was written: nothing more is written.
+    std::optional<Failure> refused;
     bool input_ended = false;   // the input ended before the last answer
     bool input_failed = false;  // standard input could not be read: nothing more is asked
     std::optional<OutOfStep> out_of_step;
-    bool finished() const { return written && !input_ended && !input_failed && !out_of_step; }
+    bool finished() const { return !refused && !input_ended && !input_failed && !out_of_step; }
 };
 
 // A dialogue's table (dialogue_tables.hpp) and what is said of it.
@@ -63,18 +65,16 @@ template <typename Answers>
 bool begin_dialogue(Run& run, const Dialogue<Answers>& dialogue, Answers& answers,
                     ConfigFile& file);
 
-// Asks each question in order: its prompt on the screen, one line of input into its
-// field with an LF appended, the entry (the key text of `entries` in the question's
-// place, and the field) to the file. The end or a
-// failure of the input ends the asking. Once the file refuses a write the operator is
-// asked nothing more; a script's remaining answers are still read, so none is taken for
-// a menu choice.
+// Asks each question in order, on from what `asked` holds: its prompt on the screen, one
+// line of input into its field with an LF appended, the entry (its key text and the
+// field) to the file. The end or a failure of the input ends the asking; after a refused
+// write, what follows is the run's rule after a failure (after_failure.hpp).
 template <typename Answers>
 void ask(Run& run, std::span<const Question<Answers>> questions, Answers& answers, ConfigFile& file,
          Asked& asked);
 
-// Whether the dialogue ends here: the input ended or failed, or a write failed at a
-// terminal.
+// Whether the dialogue ends here: the input ended or failed, the script's lines were out
+// of step, or a write was refused where nothing more is read after it.
 bool stop_asking(const Run& run, const Asked& asked);
 
 // Ends a dialogue: what it wrote becomes KOVA.CFG's if it finished, else KOVA.CFG stays

@@ -16,6 +16,7 @@ Run::Run(console::Console console_of_run, std::FILE* errors, ScriptAnswers scrip
     : console(std::move(console_of_run)),
       reports(console, errors),
       recall(console.input_is_terminal()),
+      after_failure(!console.input_is_terminal()),
       checks_lines(!console.input_is_terminal() && script_answers == ScriptAnswers::checked) {
     console.set_before_waiting([this] { return before_waiting(); });
     held_file.when_waiting([this] { show_waiting_notice(); });
@@ -36,9 +37,10 @@ bool Run::before_waiting() {
         return true;
     }
     // The question is shown before the answer before it goes to the file: the operator
-    // reads it meanwhile.
+    // reads it meanwhile. A refusal takes the wait back; the dialogue hears of it here.
     console.show_before_waiting();
-    return !dialogue_file_->flush();
+    if (!refused_) refused_ = dialogue_file_->flush();
+    return !refused_;
 }
 
 void Run::show_waiting_notice() {

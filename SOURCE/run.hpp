@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 
+#include "after_failure.hpp"
 #include "config_file.hpp"
 #include "console/console.hpp"
 #include "dialogue_tables.hpp"
@@ -24,7 +26,12 @@ class Run {
     // While a dialogue writes `file`, each wait for input sends it first what was
     // written, so nothing typed is lost meanwhile; between dialogues (nullptr) a wait
     // lets other programs write KOVA.CFG.
-    void writing(ConfigFile* file) { dialogue_file_ = file; }
+    void writing(ConfigFile* file) {
+        dialogue_file_ = file;
+        refused_.reset();
+    }
+    // The failure that refused what the dialogue wrote, once a wait for input met it.
+    const std::optional<Failure>& refused() const { return refused_; }
     // Whether a line of input is there to be read without waiting.
     bool input_at_hand() const;
 
@@ -36,10 +43,7 @@ class Run {
     // reads each into the room the last run of it left.
     NewFileAnswers new_file_answers;
     ConferenceAnswers conference_answers;
-    // Set when a script's dialogue failed: its later dialogues were written for the file
-    // this one was to leave, so those it has sent already are not run.
-    bool skipping_sent_dialogues = false;
-    bool skip_reported = false;  // once: a batch may have sent thousands
+    AfterFailure after_failure;
     // Whether the lines read are checked against the questions they answer.
     const bool checks_lines;
     // Set where a script's lines were found out of step: the run ends there.
@@ -51,6 +55,7 @@ class Run {
     void show_waiting_notice();
 
     ConfigFile* dialogue_file_ = nullptr;
+    std::optional<Failure> refused_;
 };
 
 }  // namespace zuzidez

@@ -70,6 +70,17 @@ TEST(Failures, TheFileCannotBeWritten) {
              EXPECT_TRUE(std::filesystem::is_directory(d.file("KOVA.CFG")));
              EXPECT_TRUE(std::filesystem::is_empty(d.file("KOVA.CFG")));
          }},
+        {"a directory in its place, two dialogues sent after",
+         [](const TemporaryDirectory& d) { std::filesystem::create_directory(d.file("KOVA.CFG")); },
+         false,
+         "1\n" + new_file_lines() + "2\n" + kConferenceLines + "2\n" + kConferenceLines + "3\n",
+         // Said once, however many there are.
+         "zuzidez: cannot write KOVA.CFG: Is a directory\nzuzidez: the dialogues sent after it "
+         "were not run\n",
+         4,
+         [](const TemporaryDirectory& d) {
+             EXPECT_TRUE(std::filesystem::is_empty(d.file("KOVA.CFG")));
+         }},
         {"read-only directory", [](const TemporaryDirectory& d) { chmod(d.path().c_str(), 0555); },
          true, "2\n" + kConferenceLines + "3\n",
          "zuzidez: cannot write KOVA.CFG: Permission denied\n", 2,

@@ -431,6 +431,26 @@ TEST(ScriptOutOfStep, TheConferencesMovedAsideAreCountedAsCheckCountsThem) {
     EXPECT_EQ(run.exit_status, 0);
 }
 
+// A write refused while the script's input pauses inside a dialogue: the rest of that
+// dialogue's answers, sent after the pause, are read and dropped, none of them taken for
+// a menu choice (each would be out of step there), and the exit choice ends the run.
+TEST(ScriptOutOfStep, AnswersAfterARefusedWriteAreDroppedNotChosen) {
+    TemporaryDirectory directory;
+    make_files(directory.path(), {{"KOVA.CFG", symlink_to("/dev/full")}});
+    StartedProgram program(directory.path());
+    const std::vector<std::string> answers = new_file_answers("full ");
+    program.send("1\n" + lines_of({answers.begin(), answers.begin() + 3}));
+    ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+    program.send(lines_of({answers.begin() + 3, answers.end()}));
+    ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+    program.send("3\n");
+    const ProgramRun run = program.wait();
+    EXPECT_EQ(run.errors,
+              "zuzidez: writing KOVA.CFG failed: No space left on device; KOVA.CFG is "
+              "as it was\n");
+    EXPECT_EQ(run.exit_status, 1);
+}
+
 TEST(ScriptOutput, AFullStandardOutputDoesNotStopTheDialogues) {
     TemporaryDirectory directory;
     TemporaryDirectory elsewhere;
