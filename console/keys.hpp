@@ -44,6 +44,9 @@ struct KeyPress {
     std::size_t length = 0;  // bytes it took; 0 when `bytes` holds only its beginning
 };
 
+// The key's name as the code spells it ("word_left"), for what a test or a trace says.
+std::string_view name_of(Key key);
+
 // The key at the front of `bytes` (not empty). A sequence cut short by the end of
 // `bytes` gives length 0, so the caller reads on; with `complete` set nothing more is
 // coming and what is there counts whole (a lone Esc is the Escape key).

@@ -20,10 +20,10 @@
 #include "run_program.hpp"
 #include "tmux_session.hpp"
 
-// Failures name a key by its number in Key.
+// Failures name a key as the code does.
 namespace console {
 inline void PrintTo(Key key, std::ostream* out) {
-    *out << "key " << static_cast<int>(key);
+    *out << name_of(key);
 }
 }  // namespace console
 
@@ -103,7 +103,7 @@ TEST(KeyTable, NamesEachKeyOnceAndEveryKeyTheEditorTakes) {
         const std::vector<const TableKey*> keys = table_keys();
         EXPECT_TRUE(
             std::any_of(keys.begin(), keys.end(), [&](const TableKey* t) { return t->key == key; }))
-            << "key " << k << " is in no row";
+            << console::name_of(key) << " is in no row";
     }
 }
 
