@@ -27,7 +27,11 @@ bool write_all(int fd, std::string_view bytes, std::size_t& sent) {
     return error == 0;
 }
 
-bool copy_bytes(int from, int to) {
+namespace {
+
+// Where the kernel cannot copy between these two (another file system on an older
+// kernel, a file system without it): the bytes go through the program.
+bool copy_through_buffer(int from, int to) {
     std::array<char, 65536> buffer;
     for (;;) {
         const ssize_t n =
@@ -36,6 +40,25 @@ bool copy_bytes(int from, int to) {
         std::size_t sent = 0;
         if (!write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)), sent))
             return false;
+    }
+}
+
+bool kernel_cannot_copy(int error) {
+    return error == EXDEV || error == ENOSYS || error == EINVAL || error == EOPNOTSUPP;
+}
+
+}  // namespace
+
+// In the kernel, without the bytes passing through the program: a large file written in
+// place costs what its copy on the disk costs.
+bool copy_bytes(int from, int to) {
+    constexpr std::size_t kLargestCopy = std::size_t{1} << 30;
+    for (bool copied_any = false;; copied_any = true) {
+        const ssize_t n =
+            retried([&] { return sys::calls().copy_file_range(from, to, kLargestCopy); });
+        if (n == 0) return true;
+        if (n > 0) continue;
+        return !copied_any && kernel_cannot_copy(errno) && copy_through_buffer(from, to);
     }
 }
 

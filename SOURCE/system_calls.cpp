@@ -21,6 +21,10 @@ ssize_t random_bytes(void* buffer, std::size_t size, unsigned flags) {
     return ::getrandom(buffer, size, flags);
 }
 
+ssize_t copy_range(int from, int to, std::size_t size) {
+    return ::copy_file_range(from, nullptr, to, nullptr, size, 0);
+}
+
 int rename_without_replacing(const char* from, const char* to) {
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
@@ -30,6 +34,7 @@ constexpr Calls kReal = {
     .close = ::close,
     .read = ::read,
     .write = ::write,
+    .copy_file_range = copy_range,
     .lseek = ::lseek,
     .fsync = ::fsync,
     .ftruncate = ::ftruncate,

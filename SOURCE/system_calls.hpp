@@ -18,6 +18,10 @@ struct Calls {
     int (*close)(int fd);
     ssize_t (*read)(int fd, void* buffer, std::size_t size);
     ssize_t (*write)(int fd, const void* bytes, std::size_t size);
+    // Bytes from one file's offset to another's, copied by the kernel (or shared, where
+    // the file system can): the offsets of both descriptors move, as read and write
+    // would move them.
+    ssize_t (*copy_file_range)(int from, int to, std::size_t size);
     off_t (*lseek)(int fd, off_t offset, int whence);
     int (*fsync)(int fd);
     int (*ftruncate)(int fd, off_t length);

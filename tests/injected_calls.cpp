@@ -117,6 +117,27 @@ ssize_t write_file(int fd, const void* bytes, std::size_t size) {
     return n;
 }
 
+// What a crash keeps of it is what it would keep of a write of the bytes copied: those
+// are read back from where they came, and recorded so.
+ssize_t copy_range(int from, int to, std::size_t size) {
+    if (fails_here("copy_file_range", of_fd(from) + " to " + of_fd(to))) return -1;
+    struct stat status {};
+    const bool regular = real().fstat(to, &status) == 0 && S_ISREG(status.st_mode);
+    const off_t read_at = real().lseek(from, 0, SEEK_CUR);
+    const off_t written_at = real().lseek(to, 0, SEEK_CUR);
+    const ssize_t n = real().copy_file_range(from, to, size);
+    if (n > 0 && regular) {
+        std::string bytes(static_cast<std::size_t>(n), '\0');
+        if (pread(from, bytes.data(), bytes.size(), read_at) == n) {
+            record({.kind = Operation::Kind::write,
+                    .inode = status.st_ino,
+                    .offset = written_at,
+                    .bytes = std::move(bytes)});
+        }
+    }
+    return n;
+}
+
 off_t seek(int fd, off_t offset, int whence) {
     if (fails_here("lseek", of_fd(fd))) return -1;
     return real().lseek(fd, offset, whence);
@@ -252,6 +273,7 @@ Calls::Calls(Injection injection) {
         .close = close_file,
         .read = read_file,
         .write = write_file,
+        .copy_file_range = copy_range,
         .lseek = seek,
         .fsync = sync_file,
         .ftruncate = truncate_file,

@@ -42,7 +42,7 @@ const std::vector<std::string> kOldMovedAside = {
 // The calls that touch the directory's files, KOVA.CFG's lock included.
 const std::string kCalls =
     "openat,read,write,fsync,fdatasync,link,linkat,rename,renameat,renameat2,unlink,unlinkat,"
-    "ftruncate,fchown,fchmod,flock,close,getdents64";
+    "ftruncate,fchown,fchmod,flock,close,getdents64,copy_file_range";
 
 struct Call {
     std::string name;
@@ -168,7 +168,8 @@ TEST(SystemCalls, AFileWrittenInPlaceIsKeptByASyncedCopy) {
     SCOPED_TRACE(listing(c));
     const std::string copy_fd = R"(\d+<[^>]*/KOVA\.BAK\.zuzidez-\w{6}>)";
     const std::string file_fd = "\\d+<" + dir.path() + "/KOVA\\.CFG>";
-    const int copied = last_call(c, "^write\\(" + copy_fd);
+    // The old bytes go to the copy in a write, or in the kernel's copy between files.
+    const int copied = last_call(c, "^(write\\(|copy_file_range\\(\\d+<[^>]*>, NULL, )" + copy_fd);
     const int copy_synced = find_call(c, "^fsync\\(" + copy_fd + "\\)\\s+= 0", copied);
     const int written = last_call(c, "^write\\(" + file_fd);
     const int file_synced = find_call(c, "^fsync\\(" + file_fd + "\\)\\s+= 0", written);

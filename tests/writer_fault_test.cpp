@@ -105,4 +105,22 @@ TEST(WriterFaults, NoLocksAtAll) {
     }
 }
 
+// Where the kernel cannot copy between two files (another file system on an older
+// kernel, a file system without it), the bytes of a file written in place are copied
+// through the program instead, and every way works as before.
+TEST(WriterFaults, NoCopyInTheKernel) {
+    for (const int error : {EXDEV, ENOSYS, EOPNOTSUPP, EINVAL}) {
+        for (const WriterPath& path : writer_paths()) {
+            SCOPED_TRACE(std::string(path.name) + ", copy_file_range failing with " +
+                         std::to_string(error));
+            TemporaryDirectory dir;
+            make_files(dir.path(), path.before);
+            const ChildRun run =
+                run_in_child(path, dir.path(), {.error = error, .always = "copy_file_range"});
+            EXPECT_EQ(run.exit_status, 0) << run.errors;
+            EXPECT_EQ(breaks_the_rule(path, files_in(dir.path()), dir.path(), run, false), "");
+        }
+    }
+}
+
 }  // namespace
