@@ -1,6 +1,13 @@
 // The console operations the program's screens are built from, with the PC's names:
 // a screen model painted on the controlling terminal, standard output and line input.
 // A Console is one session of them; whoever runs the program owns it.
+//
+// Two parts, for two reasons. A Console is a handle, made where the program starts and
+// moved into the run; the session it holds (console.cpp) stays where it was made,
+// because its line reader calls back into it for every block of input and the terminal
+// it paints on keeps pointers to its screen. And the handle is all the program sees: the
+// terminal, its modes and the painter stay behind it, out of every header the program
+// includes. Its calls are the PC's names over the session's, nothing more.
 #pragma once
 
 #include <cstddef>
