@@ -1,7 +1,9 @@
 #include "line_editor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <iterator>
 #include <unordered_set>
 
 #include "cp437.hpp"
@@ -286,99 +288,203 @@ LineEditor::Outcome LineEditor::press(Key key, std::string_view text) {
     typing_ = key == Key::text && last_typed_;
     last_typed_ = key == Key::text;
     cursor_at_key_ = at_;
-    switch (key) {
-        case Key::text:
-            insert(text);
-            break;
-        case Key::enter:
-            end_line();
-            return Outcome::line_ended;
-        case Key::end_of_input:
-            if (text_.empty()) return Outcome::input_ended;
-            end_line();
-            return Outcome::last_line;
-        case Key::delete_or_end:
-            if (text_.empty()) return Outcome::input_ended;
-            [[fallthrough]];
-        case Key::delete_forward:
-            if (at_ < text_.size()) {
-                const std::size_t begin = at_;
-                step_right();
-                erase(begin, at_);
-            }
-            break;
-        case Key::backspace:
-            if (at_ > 0) {
-                const std::size_t end = at_;
-                step_left();
-                erase(at_, end);
-            }
-            break;
-        case Key::left:
-            step_left();
-            break;
-        case Key::right:
-            step_right();
-            break;
-        case Key::word_left:
-            word_left();
-            break;
-        case Key::word_right:
-            word_right();
-            break;
-        case Key::home:
-            move_to(0);
-            break;
-        case Key::end:
-            move_to(text_.size());
-            break;
-        case Key::toggle_overwrite:
-            overwrite_ = !overwrite_;
-            show_the_mode();
-            break;
-        case Key::kill_to_start:
-            kill(0, at_);
-            break;
-        case Key::kill_to_end:
-            kill(at_, text_.size());
-            break;
-        case Key::kill_word_back:
-            kill_word_back();
-            break;
-        case Key::kill_word_left:
-            kill_word_left();
-            break;
-        case Key::kill_word_right:
-            kill_word_right();
-            break;
-        case Key::yank:
-            insert(killed_);
-            break;
-        case Key::transpose:
-            transpose();
-            break;
-        case Key::undo:
-            undo();
-            break;
-        case Key::prefix:
-            prefixed_ = true;
-            return Outcome::editing;
-        case Key::clear_line:
-            kill(0, text_.size());
-            break;
-        case Key::history_back:
-            recall_older();
-            break;
-        case Key::history_forward:
-            recall_newer();
-            break;
-        case Key::repaint:
-        case Key::paste_start:
-        case Key::paste_end:
-        case Key::ignored:
-            return Outcome::editing;
-    }
+    return (this->*operation_of(key))(text);
+}
+
+LineEditor::Operation LineEditor::operation_of(Key key) {
+    struct Row {
+        Key key;
+        Operation operation;
+    };
+    static constexpr Row kRows[] = {
+        {Key::text, &LineEditor::type_text},
+        {Key::enter, &LineEditor::end_answer},
+        {Key::end_of_input, &LineEditor::end_answer_and_input},
+        {Key::delete_or_end, &LineEditor::delete_or_end_input},
+        {Key::delete_forward, &LineEditor::delete_forward},
+        {Key::backspace, &LineEditor::delete_back},
+        {Key::left, &LineEditor::move_left},
+        {Key::right, &LineEditor::move_right},
+        {Key::word_left, &LineEditor::move_word_left},
+        {Key::word_right, &LineEditor::move_word_right},
+        {Key::home, &LineEditor::move_home},
+        {Key::end, &LineEditor::move_end},
+        {Key::toggle_overwrite, &LineEditor::toggle_overwrite},
+        {Key::kill_to_start, &LineEditor::kill_to_start},
+        {Key::kill_to_end, &LineEditor::kill_to_end},
+        {Key::kill_word_back, &LineEditor::kill_word_back_key},
+        {Key::kill_word_left, &LineEditor::kill_word_left_key},
+        {Key::kill_word_right, &LineEditor::kill_word_right_key},
+        {Key::yank, &LineEditor::yank},
+        {Key::transpose, &LineEditor::transpose_key},
+        {Key::undo, &LineEditor::undo_key},
+        {Key::prefix, &LineEditor::take_prefix},
+        {Key::clear_line, &LineEditor::clear_line},
+        {Key::history_back, &LineEditor::recall_older_key},
+        {Key::history_forward, &LineEditor::recall_newer_key},
+        // Ctrl-L is the session's to paint; a paste's marks are the session's to take.
+        {Key::repaint, &LineEditor::nothing},
+        {Key::paste_start, &LineEditor::nothing},
+        {Key::paste_end, &LineEditor::nothing},
+        {Key::ignored, &LineEditor::nothing},
+    };
+    // Key::ignored is the last key: every key has a row, in the keys' order.
+    constexpr std::size_t kKeys = static_cast<std::size_t>(Key::ignored) + 1;
+    static_assert(std::size(kRows) == kKeys, "a key without an operation, or one twice");
+    static constexpr auto kTable = [] {
+        std::array<Operation, kKeys> table{};
+        for (const Row& row : kRows)
+            table[static_cast<std::size_t>(row.key)] = row.operation;
+        return table;
+    }();
+    static_assert(
+        std::all_of(kTable.begin(), kTable.end(), [](Operation o) { return o != nullptr; }),
+        "a key named twice leaves another without its operation");
+    return kTable[static_cast<std::size_t>(key)];
+}
+
+LineEditor::Outcome LineEditor::drawn() {
     draw();
+    return Outcome::editing;
+}
+
+LineEditor::Outcome LineEditor::type_text(std::string_view text) {
+    insert(text);
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::end_answer(std::string_view) {
+    end_line();
+    return Outcome::line_ended;
+}
+
+// Ctrl-Z ends the input; after text it ends the line first, as the PC's line input did.
+LineEditor::Outcome LineEditor::end_answer_and_input(std::string_view) {
+    if (text_.empty()) return Outcome::input_ended;
+    end_line();
+    return Outcome::last_line;
+}
+
+LineEditor::Outcome LineEditor::delete_or_end_input(std::string_view text) {
+    if (text_.empty()) return Outcome::input_ended;
+    return delete_forward(text);
+}
+
+LineEditor::Outcome LineEditor::delete_forward(std::string_view) {
+    if (at_ < text_.size()) {
+        const std::size_t begin = at_;
+        step_right();
+        erase(begin, at_);
+    }
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::delete_back(std::string_view) {
+    if (at_ > 0) {
+        const std::size_t end = at_;
+        step_left();
+        erase(at_, end);
+    }
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::move_left(std::string_view) {
+    step_left();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::move_right(std::string_view) {
+    step_right();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::move_word_left(std::string_view) {
+    word_left();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::move_word_right(std::string_view) {
+    word_right();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::move_home(std::string_view) {
+    move_to(0);
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::move_end(std::string_view) {
+    move_to(text_.size());
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::toggle_overwrite(std::string_view) {
+    overwrite_ = !overwrite_;
+    show_the_mode();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::kill_to_start(std::string_view) {
+    kill(0, at_);
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::kill_to_end(std::string_view) {
+    kill(at_, text_.size());
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::kill_word_back_key(std::string_view) {
+    kill_word_back();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::kill_word_left_key(std::string_view) {
+    kill_word_left();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::kill_word_right_key(std::string_view) {
+    kill_word_right();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::yank(std::string_view) {
+    insert(killed_);
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::transpose_key(std::string_view) {
+    transpose();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::undo_key(std::string_view) {
+    undo();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::take_prefix(std::string_view) {
+    prefixed_ = true;
+    return Outcome::editing;
+}
+
+LineEditor::Outcome LineEditor::clear_line(std::string_view) {
+    kill(0, text_.size());
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::recall_older_key(std::string_view) {
+    recall_older();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::recall_newer_key(std::string_view) {
+    recall_newer();
+    return drawn();
+}
+
+LineEditor::Outcome LineEditor::nothing(std::string_view) {
     return Outcome::editing;
 }
 

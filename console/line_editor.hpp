@@ -57,6 +57,39 @@ class LineEditor {
         std::size_t cursor;
     };
 
+    // What a key does to the line: one operation a key, looked up in one table
+    // (operation_of); `text` holds the bytes of a Key::text.
+    using Operation = Outcome (LineEditor::*)(std::string_view text);
+    static Operation operation_of(Key key);
+    Outcome type_text(std::string_view text);
+    Outcome end_answer(std::string_view);
+    Outcome end_answer_and_input(std::string_view);
+    Outcome delete_or_end_input(std::string_view);
+    Outcome delete_forward(std::string_view);
+    Outcome delete_back(std::string_view);
+    Outcome move_left(std::string_view);
+    Outcome move_right(std::string_view);
+    Outcome move_word_left(std::string_view);
+    Outcome move_word_right(std::string_view);
+    Outcome move_home(std::string_view);
+    Outcome move_end(std::string_view);
+    Outcome toggle_overwrite(std::string_view);
+    Outcome kill_to_start(std::string_view);
+    Outcome kill_to_end(std::string_view);
+    Outcome kill_word_back_key(std::string_view);
+    Outcome kill_word_left_key(std::string_view);
+    Outcome kill_word_right_key(std::string_view);
+    Outcome yank(std::string_view);
+    Outcome transpose_key(std::string_view);
+    Outcome undo_key(std::string_view);
+    Outcome take_prefix(std::string_view);
+    Outcome clear_line(std::string_view);
+    Outcome recall_older_key(std::string_view);
+    Outcome recall_newer_key(std::string_view);
+    Outcome nothing(std::string_view);
+    // The line drawn again after a change, as every editing key leaves it.
+    Outcome drawn();
+
     std::vector<Unit> units() const;
     std::vector<std::size_t> character_ends(std::string_view bytes) const;
     std::size_t unit_at_or_after(const std::vector<Unit>& u, std::size_t offset) const;
