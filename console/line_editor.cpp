@@ -331,15 +331,23 @@ LineEditor::Operation LineEditor::operation_of(Key key) {
     // Key::ignored is the last key: every key has a row, in the keys' order.
     constexpr std::size_t kKeys = static_cast<std::size_t>(Key::ignored) + 1;
     static_assert(std::size(kRows) == kKeys, "a key without an operation, or one twice");
-    static constexpr auto kTable = [] {
+    static_assert(
+        [] {
+            std::array<bool, kKeys> named{};
+            for (const Row& row : kRows) {
+                bool& seen = named[static_cast<std::size_t>(row.key)];
+                if (seen) return false;
+                seen = true;
+            }
+            return true;
+        }(),
+        "a key named twice leaves another without its operation");
+    static const auto kTable = [] {
         std::array<Operation, kKeys> table{};
         for (const Row& row : kRows)
             table[static_cast<std::size_t>(row.key)] = row.operation;
         return table;
     }();
-    static_assert(
-        std::all_of(kTable.begin(), kTable.end(), [](Operation o) { return o != nullptr; }),
-        "a key named twice leaves another without its operation");
     return kTable[static_cast<std::size_t>(key)];
 }
 
