@@ -83,10 +83,6 @@ class ConfigFile {
     // Opens KOVA.CFG without waiting for a reader or a device, and makes ready what its
     // way needs beside it. Nothing is written once it was refused.
     std::optional<Failure> open();
-    // Whether something failed: nothing more is written.
-    bool failed() const { return failure_.has_value(); }
-    // The first failure met, as the call that met it gave it back.
-    std::optional<Failure> failure() const { return failure_; }
 
     // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);

@@ -143,7 +143,7 @@ void report_lines_after_exit(Run& run) {
     std::uint64_t first = 0;
     std::uint64_t count = 0;
     std::string line;
-    while (count < kLinesCountedAfterExit && run.input_at_hand() && run.console.gets(line)) {
+    while (count < kLinesCountedAfterExit && run.input_at_hand() && read_line(run, line)) {
         if (line.empty()) continue;
         if (count++ == 0) first = run.console.lines_read();
     }

@@ -73,19 +73,20 @@ struct Script {
     std::string input;
     std::vector<std::string> arguments;
     // Over the forty conferences, then over no file: KOVA.CFG and KOVA.BAK after the run
-    // (nullopt: no such file), its exit status and standard error.
+    // (nullopt: no such file), its exit status and standard error; over no file standard
+    // error is the same as over the forty unless it is given.
     struct After {
         std::optional<std::string> config;
         std::optional<std::string> backup;
         int exit_status;
-        std::string errors;
+        std::optional<std::string> errors = std::nullopt;
     };
     After over_forty;
     After over_none;
 };
 
 void expect_after(const std::string& directory, const Script& script, const Script::After& after,
-                  const std::string& over) {
+                  const std::string& errors, const std::string& over) {
     const ProgramRun run = run_without_terminal(script.input, directory, false, script.arguments);
     const std::string name = std::string(script.name) + ", over " + over;
     Files expected;
@@ -93,7 +94,7 @@ void expect_after(const std::string& directory, const Script& script, const Scri
     if (after.backup) expected["KOVA.BAK"] = *after.backup;
     EXPECT_EQ(files_in(directory), expected) << name;
     EXPECT_EQ(run.exit_status, after.exit_status) << name;
-    EXPECT_EQ(run.errors, after.errors) << name;
+    EXPECT_EQ(run.errors, errors) << name;
 }
 
 TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
@@ -104,59 +105,48 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
          kLineTooMany,
          {},
          {forty_and_41, std::nullopt, 1, "zuzidez: input line 12: " + kOutOfKind},
-         {only_41, std::nullopt, 1, "zuzidez: input line 12: " + kOutOfKind}},
+         {only_41, std::nullopt, 1}},
         {"a block a line short: the next block's 2 is its NEXTMSG, its 43 falls on the menu",
          kLineShort,
          {},
          {forty_and_41 + conference_block({"42", "142", "N", "A", "2"}), std::nullopt, 1,
           "zuzidez: input line 13: \"43\" is no menu choice; the input is out of step, nothing "
           "after line 12 was run\n"},
-         {only_41 + conference_block({"42", "142", "N", "A", "2"}), std::nullopt, 1,
-          "zuzidez: input line 13: \"43\" is no menu choice; the input is out of step, nothing "
-          "after line 12 was run\n"}},
+         {only_41 + conference_block({"42", "142", "N", "A", "2"}), std::nullopt, 1}},
         {"an entry-1 answer file a line short: the next line is the last EXPORTTAG",
          kNewFileLineShort,
          {},
          {kForty, std::nullopt, 1,
           "zuzidez: input line 24: EXPORTTAG is \"2\": expected a tag letter, a comma and the "
           "tagline; the new-file dialogue was not written and nothing after it was run\n"},
-         {std::nullopt, std::nullopt, 1,
-          "zuzidez: input line 24: EXPORTTAG is \"2\": expected a tag letter, a comma and the "
-          "tagline; the new-file dialogue was not written and nothing after it was run\n"}},
+         {std::nullopt, std::nullopt, 1}},
         {"an entry-1 answer file a line short whose closing 3 becomes the last EXPORTTAG",
          create_input(without(kWorkedExampleAnswers, 10)) + "3\n",
          {},
          {kForty, std::nullopt, 1,
           "zuzidez: input line 24: EXPORTTAG is \"3\": expected a tag letter, a comma and the "
           "tagline; the new-file dialogue was not written and nothing after it was run\n"},
-         {std::nullopt, std::nullopt, 1,
-          "zuzidez: input line 24: EXPORTTAG is \"3\": expected a tag letter, a comma and the "
-          "tagline; the new-file dialogue was not written and nothing after it was run\n"}},
+         {std::nullopt, std::nullopt, 1}},
         {"a line at the menu that chooses nothing",
          kWrongMenuLine,
          {},
          {forty_and_41, std::nullopt, 1,
           "zuzidez: input line 7: \"4\" is no menu choice; the input is out of step, nothing "
           "after line 6 was run\n"},
-         {only_41, std::nullopt, 1,
-          "zuzidez: input line 7: \"4\" is no menu choice; the input is out of step, nothing "
-          "after line 6 was run\n"}},
+         {only_41, std::nullopt, 1}},
         {"the first line chooses nothing",
          "x\n" + add_lines(41, 41) + "3\n",
          {},
          {kForty, std::nullopt, 1,
           "zuzidez: input line 1: \"x\" is no menu choice; the input is out of step, nothing "
           "was run\n"},
-         {std::nullopt, std::nullopt, 1,
-          "zuzidez: input line 1: \"x\" is no menu choice; the input is out of step, nothing "
-          "was run\n"}},
+         {std::nullopt, std::nullopt, 1}},
         {"a script that ends inside a block",
          add_lines(41, 41) + "2\n42\n142\n",
          {},
          {forty_and_41, std::nullopt, 1,
           "zuzidez: the add-conference dialogue did not finish; KOVA.CFG is as it was\n"},
-         {only_41, std::nullopt, 1,
-          "zuzidez: the add-conference dialogue did not finish; KOVA.CFG is as it was\n"}},
+         {only_41, std::nullopt, 1}},
         {"a script that ends inside its new file",
          "1\nWILDCAT3\n",
          {},
@@ -170,21 +160,18 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
          {forty_and_41, std::nullopt, 1,
           "zuzidez: input line 7: \"  \" is no menu choice; the input is out of step, nothing "
           "after line 6 was run\n"},
-         {only_41, std::nullopt, 1,
-          "zuzidez: input line 7: \"  \" is no menu choice; the input is out of step, nothing "
-          "after line 6 was run\n"}},
+         {only_41, std::nullopt, 1}},
         {"lines after the exit choice",
          kLinesAfterExit,
          {},
          {forty_and_41, std::nullopt, 1,
           "zuzidez: input line 8: 6 lines after the exit choice were not read\n"},
-         {only_41, std::nullopt, 1,
-          "zuzidez: input line 8: 6 lines after the exit choice were not read\n"}},
+         {only_41, std::nullopt, 1}},
         {"empty lines and an end-of-file mark after the exit choice",
          add_lines(41, 41) + "3\n\n\n\x1a",
          {},
          {forty_and_41, std::nullopt, 0, ""},
-         {only_41, std::nullopt, 0, ""}},
+         {only_41, std::nullopt, 0}},
         {"two entry 1s in one run",
          kTwoNewFiles,
          {},
@@ -199,7 +186,7 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
          add_lines(41, 41) + "\n" + add_lines(42, 42) + "\n\n3\n",
          {},
          {forty_and_41 + block(42), std::nullopt, 0, ""},
-         {only_41 + block(42), std::nullopt, 0, ""}},
+         {only_41 + block(42), std::nullopt, 0}},
         {"23 empty answers",
          create_input(kEmptyAnswers) + "3\n",
          {},
@@ -209,7 +196,7 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
          add_input({"", "", "", "", ""}) + "3\n",
          {},
          {kForty + conference_block({"", "", "", "", ""}), std::nullopt, 0, ""},
-         {conference_block({"", "", "", "", ""}), std::nullopt, 0, ""}},
+         {conference_block({"", "", "", "", ""}), std::nullopt, 0}},
         {"y, n and a tag letter in lower case",
          add_input({"41", "141", "y", "a", "1"}) + add_input({"42", "142", "n", "b", "7"}) + "3\n",
          {},
@@ -218,7 +205,7 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
           std::nullopt, 0, ""},
          {conference_block({"41", "141", "y", "a", "1"}) +
               conference_block({"42", "142", "n", "b", "7"}),
-          std::nullopt, 0, ""}},
+          std::nullopt, 0}},
         {"free text with hidden bytes is written as it comes",
          create_input(without(kWorkedExampleAnswers, 0)).insert(2, "WILD\tCAT\x01\n") + "3\n",
          {},
@@ -240,9 +227,7 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
          {kForty, std::nullopt, 1,
           "zuzidez: input line 2: CONF is \"65536\": expected a whole number from 0 to 65535; "
           "the add-conference dialogue was not written and nothing after it was run\n"},
-         {std::nullopt, std::nullopt, 1,
-          "zuzidez: input line 2: CONF is \"65536\": expected a whole number from 0 to 65535; "
-          "the add-conference dialogue was not written and nothing after it was run\n"}},
+         {std::nullopt, std::nullopt, 1}},
         {"a long wrong answer is quoted as --check quotes it",
          add_input({"41", "141", std::string(100, 'Y'), "A", "1"}) + "3\n",
          {},
@@ -250,10 +235,7 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
           "zuzidez: input line 4: PRIVATE is \"" + std::string(64, 'Y') +
               "\"... (100 bytes): expected Y or N; the add-conference dialogue was not written "
               "and nothing after it was run\n"},
-         {std::nullopt, std::nullopt, 1,
-          "zuzidez: input line 4: PRIVATE is \"" + std::string(64, 'Y') +
-              "\"... (100 bytes): expected Y or N; the add-conference dialogue was not written "
-              "and nothing after it was run\n"}},
+         {std::nullopt, std::nullopt, 1}},
         {"a wrong answer longer than a line keeps is quoted with its whole length",
          add_input({"41", "141", "N", "A", std::string(5000, 'x')}) + "3\n",
          {},
@@ -261,19 +243,18 @@ TEST(ScriptOutOfStep, StopsBeforeItWritesAndKovaBakKeepsWhatTheRunFound) {
           "zuzidez: input line 6: NEXTMSG is \"" + std::string(64, 'x') +
               "\"... (5000 bytes): expected a whole number; the add-conference dialogue was "
               "not written and nothing after it was run\n"},
-         {std::nullopt, std::nullopt, 1,
-          "zuzidez: input line 6: NEXTMSG is \"" + std::string(64, 'x') +
-              "\"... (5000 bytes): expected a whole number; the add-conference dialogue was "
-              "not written and nothing after it was run\n"}},
+         {std::nullopt, std::nullopt, 1}},
     };
     for (const Script& script : scripts) {
         {
             TemporaryDirectory forty;
             make_files(forty.path(), {{"KOVA.CFG", kForty}});
-            expect_after(forty.path(), script, script.over_forty, "forty conferences");
+            expect_after(forty.path(), script, script.over_forty, *script.over_forty.errors,
+                         "forty conferences");
         }
         TemporaryDirectory none;
-        expect_after(none.path(), script, script.over_none, "no file");
+        expect_after(none.path(), script, script.over_none,
+                     script.over_none.errors.value_or(*script.over_forty.errors), "no file");
     }
 }
 

@@ -31,7 +31,6 @@ using Answers = std::vector<std::string>;
 const Answers kConference = {"1", "12", "N", "A", "1"};
 const std::string kBlock = conference_block(kConference);
 const std::string kOld = new_file(numbered("old ", kNewFileAnswerCount)) + kBlock;
-const std::string kFarewell = "Returning To Your Environment";
 const std::string kConferencePrompt = "Enter your conference number      ?";
 const std::string kFirstPrompt = "What Is The System For KOVA <e.g. WILDCAT3>?";
 const std::string kNoSpace =
@@ -87,16 +86,6 @@ void take_step(TmuxSession& tmux, const Step& step) {
         return step.row >= 0 ? s.row_text(step.row) == step.shows : shows_row(s, step.shows);
     })) << "waiting for \""
         << step.shows << "\"";
-}
-
-std::vector<std::string> rows_below_farewell(const VtermScreen& s) {
-    std::vector<std::string> rows;
-    int row = 0;
-    while (row < 25 && s.row_text(row) != kFarewell)
-        ++row;
-    for (++row; row < 25 && !s.row_text(row).empty(); ++row)
-        rows.push_back(s.row_text(row));
-    return rows;
 }
 
 // A directory a case made unwritable is the session's own: its owner must be able to

@@ -18,7 +18,6 @@ using Answers = std::vector<std::string>;
 const std::string kFirstPrompt = "What Is The System For KOVA <e.g. WILDCAT3>?";
 const std::string kTagPrompt = "Import tag 1 < TAG LETTER, TAGLINE >       ?";
 const std::string kConferencePrompt = "Enter your conference number      ?";
-const std::string kFarewell = "Returning To Your Environment";
 constexpr int kMessageRow = 22;  // counted from 1, as the screen's texts count
 
 // A file as a board that has run for a while has it: its entries, then `count` blocks.
@@ -59,16 +58,6 @@ bool shows_text(const VtermScreen& s, const std::string& text) {
         if (s.row_text(row).find(text) != std::string::npos) return true;
     }
     return false;
-}
-
-std::vector<std::string> rows_below_farewell(const VtermScreen& s) {
-    std::vector<std::string> rows;
-    int row = 0;
-    while (row < 25 && s.row_text(row) != kFarewell)
-        ++row;
-    for (++row; row < 25 && !s.row_text(row).empty(); ++row)
-        rows.push_back(s.row_text(row));
-    return rows;
 }
 
 // The message row's text in the colours the menu leaves current when it writes there:

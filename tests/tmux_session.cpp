@@ -227,3 +227,15 @@ int TmuxSession::program_pid() {
     }
     return -1;
 }
+
+std::vector<std::string> rows_below_farewell(const VtermScreen& s) {
+    // The farewell's row: its text without the line end.
+    const std::string farewell = kFarewell.substr(0, kFarewell.find('\n'));
+    std::vector<std::string> rows;
+    int row = 0;
+    while (row < 25 && s.row_text(row) != farewell)
+        ++row;
+    for (++row; row < 25 && !s.row_text(row).empty(); ++row)
+        rows.push_back(s.row_text(row));
+    return rows;
+}

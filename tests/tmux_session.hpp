@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/colours.hpp"
 #include "test_support.hpp"
@@ -81,3 +82,6 @@ inline const std::string kPrompt = "ENTER A NUMBER ->";
 int foreground(const VtermScreen& s, int column, int row);
 int background(const VtermScreen& s, int column, int row);
 bool menu_shown(const VtermScreen& s);
+// What the terminal shows below the program's farewell, up to the first empty row: the
+// messages it left there, and the shell's next line.
+std::vector<std::string> rows_below_farewell(const VtermScreen& s);
