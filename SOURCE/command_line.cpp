@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "config_check.hpp"
-#include "config_file.hpp"
-#include "console/key_table.hpp"
-#include "messages.hpp"
+#include "SOURCE/checker/config_check.hpp"
+#include "SOURCE/messages/messages.hpp"
+#include "SOURCE/writer/config_file.hpp"
+#include "console/input/key_table.hpp"
 
 namespace zuzidez {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "script_answers.hpp"
+#include "SOURCE/run/script_answers.hpp"
 
 namespace zuzidez {
 

@@ -3,11 +3,11 @@
 
 #include <cerrno>
 
+#include "SOURCE/dialogues/menu.hpp"
+#include "SOURCE/run/run.hpp"
+#include "SOURCE/writer/undo_at_ending.hpp"
 #include "command_line.hpp"
-#include "console/process_signals.hpp"
-#include "menu.hpp"
-#include "run.hpp"
-#include "undo_at_ending.hpp"
+#include "console/process/process_signals.hpp"
 
 namespace {
 

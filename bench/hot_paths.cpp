@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "SOURCE/config_file.hpp"
-#include "SOURCE/menu.hpp"
-#include "SOURCE/run.hpp"
+#include "SOURCE/dialogues/menu.hpp"
+#include "SOURCE/run/run.hpp"
+#include "SOURCE/writer/config_file.hpp"
 #include "console/console.hpp"
-#include "console/line_editor.hpp"
-#include "console/painter.hpp"
-#include "console/screen.hpp"
-#include "console/terminal_port.hpp"
-#include "dialogue_fixture.hpp"
+#include "console/input/line_editor.hpp"
+#include "console/painter/painter.hpp"
+#include "console/screen/screen.hpp"
+#include "console/terminal/terminal_port.hpp"
+#include "tests/support/dialogue_fixture.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/vterm_screen.hpp"
+#include "tests/support/vterm_screen.hpp"
 
 namespace bench {
 

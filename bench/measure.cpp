@@ -27,8 +27,8 @@
 #include <vector>
 
 #include "common.hpp"
-#include "dialogue_fixture.hpp"
 #include "terminal_steps.hpp"
+#include "tests/support/dialogue_fixture.hpp"
 #include "unattended.hpp"
 
 namespace {

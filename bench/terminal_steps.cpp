@@ -13,9 +13,9 @@
 #include <set>
 #include <sstream>
 
-#include "dialogue_fixture.hpp"
 #include "least_bytes.hpp"
 #include "pty_program.hpp"
+#include "tests/support/dialogue_fixture.hpp"
 
 namespace bench {
 namespace {

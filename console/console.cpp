@@ -9,13 +9,13 @@
 #include <optional>
 #include <utility>
 
-#include "every_byte.hpp"
-#include "line_reader.hpp"
-#include "process_signals.hpp"
-#include "screen.hpp"
-#include "terminal.hpp"
-#include "terminal_profile.hpp"
-#include "terminal_session.hpp"
+#include "console/input/line_reader.hpp"
+#include "console/painter/terminal_profile.hpp"
+#include "console/process/every_byte.hpp"
+#include "console/process/process_signals.hpp"
+#include "console/screen/screen.hpp"
+#include "console/terminal/terminal.hpp"
+#include "console/terminal/terminal_session.hpp"
 
 namespace console {
 

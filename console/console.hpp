@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "screen.hpp"
+#include "console/screen/screen.hpp"
 
 namespace console {
 
