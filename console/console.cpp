@@ -37,6 +37,8 @@ class Session {
     Screen* drawn() { return drawn_ ? &screen : nullptr; }
 
     void write_standard_output(std::string_view text);
+    // Where standard output is never the screen: a console writes into it itself.
+    OutputBlock* plain_output() { return stdout_on_screen_ ? nullptr : &standard_output_; }
     bool read_line(std::string& line);
     // What Up calls back at the next line typed at the terminal, and at it alone.
     void offer(std::span<const std::string> recall) { recall_ = recall; }
@@ -53,9 +55,11 @@ class Session {
     bool line_ready() const { return !keys_ && reader_.line_ready(); }
     int input_error() const { return reader_.error(); }
     int output_error() const { return output_error_; }
-    std::uint64_t lines_read() const { return lines_read_; }
+    std::uint64_t lines_read() const { return keys_ ? lines_typed_ : reader_.lines(); }
+    // A script's lines, where the input is not the terminal.
+    LineReader* script_lines() { return keys_ ? nullptr : &reader_; }
     // A line typed at the terminal is never cut: the editor holds what it keeps.
-    std::uint64_t last_line_length(const std::string& line) const {
+    std::uint64_t last_line_length(std::string_view line) const {
         return keys_ ? line.size() : reader_.text_length();
     }
 
@@ -63,8 +67,7 @@ class Session {
     std::ptrdiff_t read_input(char* buffer, std::size_t size);
     bool read_next_line(std::string& line);
     void flush_standard_output();
-
-    static constexpr std::size_t kStandardOutputBlock = 4096;
+    void write_standard_output_now(std::string_view bytes);
 
     std::optional<terminal::Terminal> port_;
     std::optional<TerminalSession> terminal_;
@@ -75,8 +78,8 @@ class Session {
     bool drawn_ = false;
     bool output_unread_ = false;  // no one reads standard output: it is not written
     int output_error_ = 0;
-    std::uint64_t lines_read_ = 0;
-    std::string standard_output_;  // written, not yet handed to stdio
+    std::uint64_t lines_typed_ = 0;
+    OutputBlock standard_output_;  // written, not yet handed to stdio
     std::function<bool()> before_waiting_;
     std::span<const std::string> recall_;
     LineReader reader_;
@@ -132,27 +135,32 @@ Session::Session(TerminalPort& port, TerminalProfile profile)
 void Session::write_standard_output(std::string_view text) {
     if (stdout_on_screen_ && (painting() || !terminal_)) {
         screen.write_unattributed(text);
-    } else {
-        // Kept here, as stdio would keep it, but at the cost of a copy: a batch writes
-        // a prompt for every dialogue.
+        return;
+    }
+    if (!standard_output_.takes(text)) flush_standard_output();
+    if (standard_output_.takes(text)) {
         standard_output_.append(text);
-        if (standard_output_.size() >= kStandardOutputBlock) flush_standard_output();
+    } else {
+        write_standard_output_now(text);
     }
 }
 
 void Session::flush_standard_output() {
     if (standard_output_.empty()) return;
+    write_standard_output_now(standard_output_.bytes());
+    standard_output_.clear();
+}
+
+void Session::write_standard_output_now(std::string_view bytes) {
     // After a failure the run is ending: nothing more is tried, so nothing is written
     // out of order.
-    if (!output_unread_ && output_error_ == 0) {
-        const int error = write_all(STDOUT_FILENO, standard_output_);
-        if (no_one_reads(error)) {
-            output_unread_ = true;
-        } else {
-            output_error_ = error;
-        }
+    if (output_unread_ || output_error_ != 0) return;
+    const int error = write_all(STDOUT_FILENO, bytes);
+    if (no_one_reads(error)) {
+        output_unread_ = true;
+    } else {
+        output_error_ = error;
     }
-    standard_output_.clear();
 }
 
 Session::~Session() {
@@ -189,7 +197,7 @@ std::ptrdiff_t Session::read_input(char* buffer, std::size_t size) {
 
 bool Session::read_line(std::string& line) {
     if (!read_next_line(line)) return false;
-    ++lines_read_;
+    if (keys_) ++lines_typed_;
     return true;
 }
 
@@ -238,16 +246,24 @@ void Session::finish() {
 
 Console::Console() : Console(std::make_unique<Session>()) {}
 Console::Console(std::unique_ptr<Session> session)
-    : session_(std::move(session)), drawn_(session_->drawn()) {}
+    : session_(std::move(session)),
+      drawn_(session_->drawn()),
+      plain_output_(session_->plain_output()),
+      script_lines_(session_->script_lines()) {}
 Console::~Console() {
     if (session_) session_->finish();
 }
 Console::Console(Console&& other) noexcept
-    : session_(std::move(other.session_)), drawn_(std::exchange(other.drawn_, nullptr)) {}
+    : session_(std::move(other.session_)),
+      drawn_(std::exchange(other.drawn_, nullptr)),
+      plain_output_(std::exchange(other.plain_output_, nullptr)),
+      script_lines_(std::exchange(other.script_lines_, nullptr)) {}
 Console& Console::operator=(Console&& other) noexcept {
     if (this != &other && session_) session_->finish();
     session_ = std::move(other.session_);
     drawn_ = std::exchange(other.drawn_, nullptr);
+    plain_output_ = std::exchange(other.plain_output_, nullptr);
+    script_lines_ = std::exchange(other.script_lines_, nullptr);
     return *this;
 }
 
@@ -262,11 +278,7 @@ Console Console::on_terminal(TerminalPort& port, TerminalProfile profile) {
     return Console(std::make_unique<Session>(port, profile));
 }
 
-void Console::puts(std::string_view text) {
-    session_->write_standard_output(text);
-    session_->write_standard_output("\n");
-}
-void Console::printf(std::string_view text) {
+void Console::write_standard_output(std::string_view text) {
     session_->write_standard_output(text);
 }
 bool Console::gets(std::string& line) {
@@ -314,7 +326,7 @@ int Console::output_error() const {
 std::uint64_t Console::lines_read() const {
     return session_->lines_read();
 }
-std::uint64_t Console::last_line_length(const std::string& line) const {
+std::uint64_t Console::last_line_length(std::string_view line) const {
     return session_->last_line_length(line);
 }
 

@@ -18,7 +18,9 @@
 #include <string>
 #include <string_view>
 
+#include "console/input/line_reader.hpp"
 #include "console/screen/screen.hpp"
+#include "output_block.hpp"
 
 namespace console {
 
@@ -67,14 +69,29 @@ class Console {
         if (drawn_) drawn_->write(text);
     }
     // Standard output: on the screen without the current attribute, or to wherever it
-    // is redirected. puts adds the line end.
-    void puts(std::string_view text);
-    void printf(std::string_view text);
+    // is redirected. puts adds the line end. Inline where it is never the screen: a
+    // batch writes the menu's prompt for every dialogue.
+    void puts(std::string_view text) {
+        printf(text);
+        printf("\n");
+    }
+    void printf(std::string_view text) {
+        if (plain_output_ && plain_output_->takes(text)) {
+            plain_output_->append(text);
+        } else {
+            write_standard_output(text);
+        }
+    }
     // One line of standard input, however long, without its line end; false at the end
     // of input, with `line` left as it was. At a terminal Up and Down call back the
     // answers of `recall`, newest first, to be edited as typed ones are.
     bool gets(std::string& line);
     bool gets(std::string& line, std::span<const std::string> recall);
+    // Where the input is not the terminal: whether it is a script's, and its next line
+    // as a view, good until the next line is read; false at the end of input. A batch
+    // reads six a dialogue, none of them copied.
+    bool reads_script() const { return script_lines_ != nullptr; }
+    bool next_script_line(std::string_view& line) { return script_lines_->next_view(line); }
 
     // Called each time the console is about to wait for input: what must not wait with
     // it (an answer for the file, a lock others wait for) is dealt with there. At a
@@ -125,15 +142,18 @@ class Console {
     std::uint64_t lines_read() const;
     // The length of the text of `line`, the last one gets returned, as it came: a line
     // longer than the bound is cut, its bytes past it counted here.
-    std::uint64_t last_line_length(const std::string& line) const;
+    std::uint64_t last_line_length(std::string_view line) const;
 
   private:
     explicit Console(std::unique_ptr<Session> session);
+    void write_standard_output(std::string_view text);
     std::unique_ptr<Session> session_;
     // The session's model where something can see it (a terminal, or whoever started the
     // session unseen to look at it); nullptr where nothing can: an unattended batch would
     // fill three screens of cells a dialogue for no one.
     Screen* drawn_ = nullptr;
+    OutputBlock* plain_output_ = nullptr;  // standard output, where it is never the screen
+    LineReader* script_lines_ = nullptr;   // the input, where it is not the terminal
 };
 
 }  // namespace console

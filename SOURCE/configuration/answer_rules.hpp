@@ -24,6 +24,21 @@ inline bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// Whether every byte of `text` is a digit, and their value held at kConferenceNumbers:
+// one pass, for a batch asks it of most of its answers.
+struct Digits {
+    bool all = true;
+    std::uint32_t value = 0;
+};
+inline Digits digits_of(std::string_view text) {
+    Digits d;
+    for (const char c : text) {
+        if (!is_digit(c)) return {false, 0};
+        d.value = std::min(kConferenceNumbers, d.value * 10 + static_cast<std::uint32_t>(c - '0'));
+    }
+    return d;
+}
+
 // An answer as far as it is held: its first bytes, its whole length, and of the bytes
 // past the first ones whether all are digits and their value (held at
 // kConferenceNumbers). An answer held whole has no such rest.
@@ -34,14 +49,12 @@ struct AnswerText {
     std::uint32_t rest_value = 0;
 
     static AnswerText whole(std::string_view answer) { return {answer, answer.size()}; }
-    bool is_number() const {
-        return length > 0 && std::all_of(kept.begin(), kept.end(), is_digit) && rest_is_digits;
-    }
+    bool is_number() const { return length > 0 && digits_of(kept).all && rest_is_digits; }
     // Held at kConferenceNumbers.
-    std::uint32_t value() const {
-        std::uint32_t v = 0;
-        for (const char c : kept)
-            v = std::min(kConferenceNumbers, v * 10 + static_cast<std::uint32_t>(c - '0'));
+    std::uint32_t value() const { return value_after(digits_of(kept).value); }
+    // The whole answer's value, where its kept bytes are worth `kept_value`.
+    std::uint32_t value_after(std::uint32_t kept_value) const {
+        std::uint32_t v = kept_value;
         const std::uint64_t rest = length - kept.size();
         for (std::uint64_t k = 0; k < rest && v != 0 && v < kConferenceNumbers; ++k)
             v = std::min(kConferenceNumbers, v * 10);
@@ -57,18 +70,20 @@ inline std::optional<std::string_view> answer_problem(layout::Answer kind, const
         case Answer::text:
             return std::nullopt;
         case Answer::yes_no: {
-            const bool yes_or_no =
-                a.length == 1 && std::string_view("YyNn").find(a.kept[0]) != std::string_view::npos;
-            if (!yes_or_no) return "Y or N";
+            const char c = a.length == 1 ? static_cast<char>(a.kept[0] | 0x20) : '\0';
+            if (c != 'y' && c != 'n') return "Y or N";
             return std::nullopt;
         }
         case Answer::whole_number:
             if (!a.is_number()) return "a whole number";
             return std::nullopt;
-        case Answer::conference_number:
-            if (!a.is_number() || a.value() >= kConferenceNumbers)
+        case Answer::conference_number: {
+            const Digits d = digits_of(a.kept);
+            if (a.length == 0 || !d.all || !a.rest_is_digits ||
+                a.value_after(d.value) >= kConferenceNumbers)
                 return "a whole number from 0 to 65535";
             return std::nullopt;
+        }
         case Answer::letter:
             if (a.length != 1 || !is_letter(a.kept[0])) return "one letter";
             return std::nullopt;

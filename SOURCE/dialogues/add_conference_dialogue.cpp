@@ -30,6 +30,13 @@ int add(Run& run) {
         kConferenceQuestions, OldValues::of_every_block};
     run.console.clrscr();
     if (skipped_after_a_failure(run, dialogue)) return 1;
+    // A script's blocks after its first, while the run holds KOVA.CFG: nothing made or
+    // committed for each.
+    if (run.console.reads_script() && run.held_file.takes_next_block()) {
+        run.console.textcolor(kWhite);
+        add_held_block(run, dialogue);
+        return 1;
+    }
     ConfigFile file(ConfigFile::Mode::append, run.held_file);
     if (!begin_dialogue(run, dialogue, run.conference_answers, file)) return 1;
     run.console.textcolor(kWhite);

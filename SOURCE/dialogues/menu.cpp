@@ -53,6 +53,7 @@ void draw_title(console::Console& console) {
 
 // Below the prompt row, so the menu stays as it is; kept until the next choice clears it.
 void show_message_of_last_choice(Run& run) {
+    if (!run.reports.has_menu_message()) return;  // the menu after nearly every dialogue
     const std::string message = run.reports.take_menu_message();
     if (message.empty()) return;
     run.console.gotoxy(1, 22);
@@ -125,7 +126,7 @@ bool chooses_an_entry(std::int16_t choice) {
 
 // A script's line that chooses nothing is an answer that slipped onto the menu: what
 // follows it is out of step with the questions. Enter alone chooses nothing, as ever.
-bool out_of_step_at_menu(Run& run, const std::string& str, std::int16_t i) {
+bool out_of_step_at_menu(Run& run, std::string_view str, std::int16_t i) {
     if (!run.checks_lines || str.empty() || chooses_an_entry(i)) return false;
     run.reports.report(
         no_menu_choice(run.console.lines_read(), {str, run.console.last_line_length(str)}));
@@ -152,17 +153,27 @@ void report_lines_after_exit(Run& run) {
     run.reports.report(lines_after_exit(first, count, more));
 }
 
+// The menu's line: typed into `typed`, where Up finds it again, or a script's line as
+// the console read it.
+bool read_menu_line(Run& run, std::string& typed, std::string_view& line) {
+    if (run.console.reads_script()) return read_script_line(run, line);
+    if (!read_answer(run, typed)) return false;
+    line = typed;
+    return true;
+}
+
 }  // namespace
 
 int menu_loop(Run& run) {
     remove_leftovers();
-    std::string str;  // the line typed at the menu
+    std::string typed;     // the line typed at the menu
+    std::string_view str;  // the menu's line, typed or a script's
     for (;;) {
         draw_menu(run);
         await_choice(run);
         // At the end of input the same choice would come round for ever: it ends the
         // program the way choice 3 does, as does input that cannot be read.
-        const bool read = read_answer(run, str);
+        const bool read = read_menu_line(run, typed, str);
         const std::int16_t i = read ? choice_of(str) : 3;  // the choice made of it
         if (read && out_of_step_at_menu(run, str, i)) break;
         run.console.clrscr();

@@ -37,12 +37,12 @@ template <typename Answers>
         run.recall.set_old_values(&(answers.*dialogue.questions[k].answer), std::move(values[k]));
 }
 
+}  // namespace
+
 bool input_failed(Run& run) {
     if (run.console.input_error() != 0) run.reports.report_input_failure(run.console.input_error());
     return false;
 }
-
-}  // namespace
 
 bool read_answer_recalling(Run& run, std::string& field) {
     if (!run.console.gets(field, run.recall.offered(&field))) return input_failed(run);
@@ -71,35 +71,45 @@ bool begin_dialogue(Run& run, const Dialogue<Answers>& dialogue, Answers& answer
     return true;
 }
 
-bool stop_asking(const Run& run, const Asked& asked) {
-    return asked.input_failed || asked.input_ended || asked.out_of_step ||
-           (asked.refused && !run.after_failure.reads_on_after_refusal());
-}
-
 namespace {
 
-// What a script's answer should have been, where its entry does not take it. Enter alone
-// gives an empty answer, so one is always taken.
-std::optional<std::string_view> wrong_kind(const layout::Entry& entry, std::string_view answer) {
-    if (answer.empty()) return std::nullopt;
-    return answer_problem(entry.answer, AnswerText::whole(answer));
+// As it was read, before anything is made of it.
+[[gnu::cold, gnu::noinline]] void note_out_of_step(const Run& run, const layout::Entry& entry,
+                                                   std::string_view answer,
+                                                   std::string_view expected, Asked& asked) {
+    asked.out_of_step =
+        OutOfStep{run.console.lines_read(), layout::key_name(entry.key), std::string(answer),
+                  run.console.last_line_length(answer), expected};
 }
 
-// Before the answer is part of the field: as it was read.
-bool out_of_step(const Run& run, const layout::Entry& entry, const std::string& answer,
-                 Asked& asked) {
-    const std::optional<std::string_view> expected = wrong_kind(entry, answer);
-    if (!expected) return false;
-    asked.out_of_step = OutOfStep{run.console.lines_read(), layout::key_name(entry.key), answer,
-                                  run.console.last_line_length(answer), *expected};
+// Where a script's answer is of a kind its entry does not take, what it should have
+// been. Enter alone gives an empty answer, so one is always taken; a text is taken as it
+// comes. Inline, with what it notes out of line: a batch asks it of most answers.
+inline bool out_of_step(const Run& run, const layout::Entry& entry, std::string_view answer,
+                        Asked& asked) {
+    if (!run.checks_lines || entry.answer == layout::Answer::text || answer.empty()) return false;
+    const std::optional<std::string_view> expected =
+        answer_problem(entry.answer, AnswerText::whole(answer));
+    if (!expected) [[likely]]
+        return false;
+    note_out_of_step(run, entry, answer, *expected, asked);
     return true;
 }
 
-// The loop made once for each way of reading, so a script's answers go by no test of
-// the recall they cannot use.
-template <bool (*read_into)(Run&, std::string&), typename Answers>
-void ask_each(Run& run, std::span<const Question<Answers>> questions, Answers& answers,
-              ConfigFile& file, Asked& asked) {
+// The wait for a line sent the file what came before it, or tried to.
+void note_refusal(const Run& run, Asked& asked) {
+    if (!asked.refused && run.refused()) asked.refused = run.refused();
+}
+
+void note_end_of_input(const Run& run, Asked& asked) {
+    asked.input_failed = run.console.input_error() != 0;
+    asked.input_ended = !asked.input_failed && !asked.refused;
+}
+
+// At the terminal: each answer typed into its field, where Up finds it again.
+template <typename Answers>
+void ask_at_terminal(Run& run, std::span<const Question<Answers>> questions, Answers& answers,
+                     ConfigFile& file, Asked& asked) {
     for (const Question<Answers>& q : questions) {
         if (stop_asking(run, asked)) return;
         if (!asked.refused) {
@@ -108,20 +118,31 @@ void ask_each(Run& run, std::span<const Question<Answers>> questions, Answers& a
         }
         // Into the field itself, whose room the last run of this dialogue left.
         std::string& answer = answers.*q.answer;
-        const bool read = read_into(run, answer);
-        // The wait for the line sent the file what came before it.
-        if (!asked.refused) asked.refused = run.refused();
-        if (!read) {
-            asked.input_failed = run.console.input_error() != 0;
-            asked.input_ended = !asked.input_failed && !asked.refused;
-            return;
-        }
-        // A text is taken as it comes, and only a script's lines are checked: most
-        // answers of a batch go by without a call.
-        if (run.checks_lines && q.entry.answer != layout::Answer::text &&
-            out_of_step(run, q.entry, answer, asked))
-            return;
+        const bool read = read_answer_recalling(run, answer);
+        note_refusal(run, asked);
+        if (!read) return note_end_of_input(run, asked);
         answer += '\n';
+        if (asked.refused) continue;
+        file.write_entry(q.entry.key, std::string_view(answer).substr(0, answer.size() - 1));
+    }
+}
+
+// A script's lines, each a view of what the console read, checked and written with its
+// key as it stands: no one calls a script's answers back, and a batch copies none.
+template <typename Answers, typename Entries>
+void ask_script(Run& run, std::span<const Question<Answers>> questions, Entries& file,
+                Asked& asked) {
+    for (const Question<Answers>& q : questions) {
+        if (stop_asking(run, asked)) return;
+        if (!asked.refused) {
+            run.console.cprintf(q.prompt);
+            run.console.cprintf(q.prompt_continued);
+        }
+        std::string_view answer;
+        const bool read = read_script_line(run, answer);
+        note_refusal(run, asked);
+        if (!read) return note_end_of_input(run, asked);
+        if (out_of_step(run, q.entry, answer, asked)) return;
         if (asked.refused) continue;
         file.write_entry(q.entry.key, answer);
     }
@@ -132,23 +153,30 @@ void ask_each(Run& run, std::span<const Question<Answers>> questions, Answers& a
 template <typename Answers>
 void ask(Run& run, std::span<const Question<Answers>> questions, Answers& answers, ConfigFile& file,
          Asked& asked) {
-    if (run.recall.in_use()) {
-        ask_each<read_answer_recalling>(run, questions, answers, file, asked);
+    if (run.console.reads_script()) {
+        ask_script(run, questions, file, asked);
     } else {
-        ask_each<read_line>(run, questions, answers, file, asked);
+        ask_at_terminal(run, questions, answers, file, asked);
     }
 }
 
 namespace {
 
-void stop_out_of_step(Run& run, std::string_view dialogue, ConfigFile& file,
-                      const OutOfStep& out_of_step) {
-    file.abandon();
+void stop_out_of_step(Run& run, std::string_view dialogue, const OutOfStep& out_of_step) {
     end_dialogue(run);
     run.reports.report(answer_of_wrong_kind(out_of_step.line, out_of_step.entry,
                                             {out_of_step.answer, out_of_step.length},
                                             out_of_step.expected, dialogue));
     run.out_of_step = true;
+}
+
+// Told once, wherever the dialogue ended: what went wrong, and that what the script sent
+// with it is not run.
+void report_unfinished(Run& run, const std::optional<Failure>& failure,
+                       std::string_view unfinished) {
+    end_dialogue(run);
+    run.reports.report(failure ? message_of(*failure) : std::string(unfinished));
+    run.after_failure.dialogue_failed();
 }
 
 }  // namespace
@@ -157,7 +185,8 @@ template <typename Answers>
 bool finish_dialogue(Run& run, const Dialogue<Answers>& dialogue, ConfigFile& file,
                      const Asked& asked) {
     if (asked.out_of_step) {
-        stop_out_of_step(run, dialogue.name, file, *asked.out_of_step);
+        file.abandon();
+        stop_out_of_step(run, dialogue.name, *asked.out_of_step);
         return false;
     }
     // An operator at a terminal is about to be asked again: what the dialogue wrote goes
@@ -175,9 +204,35 @@ bool finish_dialogue(Run& run, const Dialogue<Answers>& dialogue, ConfigFile& fi
     const std::string_view unfinished =
         file.found_no_file() ? dialogue.unfinished_no_file : dialogue.unfinished;
     file.abandon();
-    end_dialogue(run);
-    run.reports.report(failure ? message_of(*failure) : std::string(unfinished));
-    run.after_failure.dialogue_failed();
+    report_unfinished(run, failure, unfinished);
+    return false;
+}
+
+template <typename Answers>
+bool add_held_block(Run& run, const Dialogue<Answers>& dialogue) {
+    undo::say_at_ending(dialogue.unfinished);
+    HeldFile& held = run.held_file;
+    held.write_entry("", "");  // the empty line that opens the block
+    Asked asked;
+    ask_script(run, dialogue.questions, held, asked);
+    if (asked.finished() && !held.still_locked()) {
+        ConfigFile file(ConfigFile::Resumed{}, held);
+        return finish_dialogue(run, dialogue, file, asked);
+    }
+    std::optional<Failure> failure;
+    if (asked.finished()) {
+        failure = held.append_block();
+        if (!failure) {
+            end_dialogue(run);
+            return true;
+        }
+    }
+    held.drop_block();
+    if (asked.out_of_step) {
+        stop_out_of_step(run, dialogue.name, *asked.out_of_step);
+    } else {
+        report_unfinished(run, failure, dialogue.unfinished);
+    }
     return false;
 }
 
@@ -204,6 +259,7 @@ template void ask(Run&, std::span<const Question<ConferenceAnswers>>, Conference
                   ConfigFile&, Asked&);
 template bool finish_dialogue(Run&, const Dialogue<NewFileAnswers>&, ConfigFile&, const Asked&);
 template bool finish_dialogue(Run&, const Dialogue<ConferenceAnswers>&, ConfigFile&, const Asked&);
+template bool add_held_block(Run&, const Dialogue<ConferenceAnswers>&);
 template bool skipped_after_a_failure(Run&, const Dialogue<NewFileAnswers>&);
 template bool skipped_after_a_failure(Run&, const Dialogue<ConferenceAnswers>&);
 

@@ -50,6 +50,13 @@ struct Dialogue {
 // One line of standard input; false at its end or when it cannot be read, which is
 // then reported (once).
 bool read_line(Run& run, std::string& line);
+// False, with the failure reported (once), where standard input could not be read.
+bool input_failed(Run& run);
+// A script's next line, as a view good until the next line is read; the same otherwise.
+// Inline: a batch reads six a dialogue.
+inline bool read_script_line(Run& run, std::string_view& line) {
+    return run.console.next_script_line(line) || input_failed(run);
+}
 // The same into an answer field; at a terminal Up and Down call back the field's earlier
 // answers (run.recall), and the answer is kept among them.
 bool read_answer_recalling(Run& run, std::string& field);
@@ -75,7 +82,10 @@ void ask(Run& run, std::span<const Question<Answers>> questions, Answers& answer
 
 // Whether the dialogue ends here: the input ended or failed, the script's lines were out
 // of step, or a write was refused where nothing more is read after it.
-bool stop_asking(const Run& run, const Asked& asked);
+inline bool stop_asking(const Run& run, const Asked& asked) {
+    return asked.input_failed || asked.input_ended || asked.out_of_step ||
+           (asked.refused && !run.after_failure.reads_on_after_refusal());
+}
 
 // Ends a dialogue: what it wrote becomes KOVA.CFG's if it finished, else KOVA.CFG stays
 // as it was; either way the operator hears of what went wrong. A script's answer out of
@@ -84,6 +94,13 @@ bool stop_asking(const Run& run, const Asked& asked);
 template <typename Answers>
 bool finish_dialogue(Run& run, const Dialogue<Answers>& dialogue, ConfigFile& file,
                      const Asked& asked);
+
+// A script's block the quick way, once the run's held file took it
+// (HeldFile::takes_next_block): asked into the held file, which appends it in one write,
+// or hands it to a ConfigFile to commit where a wait for input let the lock go. Whether
+// the dialogue finished and KOVA.CFG took it without a failure.
+template <typename Answers>
+bool add_held_block(Run& run, const Dialogue<Answers>& dialogue);
 
 // Called before the menu reads a choice. A choice that is not yet at hand comes after a
 // wait: it is a new request, run even after a failed dialogue.

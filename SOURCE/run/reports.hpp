@@ -32,6 +32,7 @@ class Reports {
     void show_on_menu(std::string message) { waiting_for_menu_ = std::move(message); }
     // What the next menu screen shows below its prompt row; taken once.
     std::string take_menu_message();
+    bool has_menu_message() const { return !waiting_for_menu_.empty(); }
     // The messages standard error could not take while the screen was painted on the
     // same terminal, in order: written now, below the farewell, once the terminal is left.
     void write_messages_held_for_the_screen();

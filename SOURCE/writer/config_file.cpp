@@ -102,6 +102,16 @@ ConfigFile::ConfigFile(Mode mode, HeldFile& held)
     held_.clear();
 }
 
+ConfigFile::ConfigFile(Resumed, HeldFile& held)
+    : state_(State::open),
+      held_file_(held),
+      appends_(true),
+      regular_(true),  // only a regular file's descriptor is kept
+      fd_(held.fd_),
+      device_(held.device_),
+      inode_(held.inode_),
+      held_(held.unsent_) {}
+
 ConfigFile::~ConfigFile() {
     abandon();
 }
@@ -285,13 +295,6 @@ void ConfigFile::write(std::string_view text) {
         text.remove_prefix(lf + 1);
     }
     held_.append(text);
-}
-
-// A line holds no LF but its last: only that one becomes CR LF, and nothing is searched.
-void ConfigFile::write_entry(std::string_view key, std::string_view line) {
-    held_.append(key);
-    held_.append(line.substr(0, line.size() - 1));
-    held_.append("\r\n");
 }
 
 std::optional<Failure> ConfigFile::flush() {

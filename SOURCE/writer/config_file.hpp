@@ -36,7 +36,12 @@
 //               BAK's descriptor; BAK stays, whatever happens.
 //
 // A block (entry 2):
-//   open        CFG opened for appending, unlocked; the block held in memory. With no
+//   open        CFG opened for appending, unlocked; the block held in memory. A
+//               script's next block, while the run holds CFG locked from the block
+//               before and the name still names it, is held by the run's held file
+//               alone, and appended from there in one write without a commit of its
+//               own; a wait for input that lets the lock go meanwhile hands it back
+//               here, open. With no
 //               CFG, NEW is made (which shows the directory can take it) and nothing
 //               named CFG appears.
 //   locked      commit: CFG locked (the file the name holds now); a torn tail cut.
@@ -75,6 +80,11 @@ class ConfigFile {
     // another program writes it, telling `held` so. A block goes on with the file `held`
     // keeps from the dialogue before, and leaves its own there.
     ConfigFile(Mode mode, HeldFile& held);
+    // A block the quick way began (HeldFile::takes_next_block) whose lock a wait for
+    // input let go: open, its bytes the held buffer's, committed as a block on the held
+    // file is, from `locked`.
+    struct Resumed {};
+    ConfigFile(Resumed, HeldFile& held);
     // What was not committed is abandoned.
     ~ConfigFile();
     ConfigFile(const ConfigFile&) = delete;
@@ -86,8 +96,10 @@ class ConfigFile {
 
     // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);
-    // One entry: its key text and an answer field, a line ended by its LF.
-    void write_entry(std::string_view key, std::string_view line);
+    // One entry: its key text and the answer, a line of its own.
+    void write_entry(std::string_view key, std::string_view answer) {
+        held_.append_line(key, answer);
+    }
     // A new file beside KOVA.CFG gets what is written as it is typed; a block or a file
     // written in place is held until commit.
     std::optional<Failure> flush();

@@ -50,6 +50,32 @@ void HeldFile::let_others_write() {
     close_descriptor(fd_);
 }
 
+bool HeldFile::takes_next_block() {
+    if (!locked_) return false;
+    struct stat status {};
+    if (sys::calls().stat(kConfigFileName, &status) != 0 || status.st_dev != device_ ||
+        status.st_ino != inode_)
+        return false;
+    length_ = status.st_size;
+    unsent_.clear();
+    return true;
+}
+
+std::optional<Failure> HeldFile::append_block() {
+    std::size_t sent = 0;
+    if (!write_all(fd_, unsent_.bytes(), sent)) {
+        Failure failure{Failure::What::write_failed, errno};
+        if (sent > 0 && retried([&] { return sys::calls().ftruncate(fd_, length_); }) != 0)
+            failure.undo_error = errno;
+        unsent_.clear();
+        let_others_write();  // as a failed commit leaves it: the next block looks afresh
+        return failure;
+    }
+    unsent_.clear();
+    unsynced_ = true;
+    return std::nullopt;
+}
+
 std::optional<Failure> HeldFile::sync() {
     if (fd_ >= 0) sync_what_is_kept();
     close_descriptor(fd_);

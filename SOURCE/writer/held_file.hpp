@@ -18,6 +18,26 @@
 
 namespace zuzidez {
 
+// `from` copied to `to`, and where it ends there: a batch's keys and answers are a few
+// bytes each, copied in two fixed-size moves rather than a call.
+inline char* copy_short(char* to, std::string_view from) {
+    const std::size_t n = from.size();
+    const char* s = from.data();
+    if (n > 16) {
+        std::memcpy(to, s, n);
+    } else if (n >= 8) {
+        std::memcpy(to, s, 8);
+        std::memcpy(to + n - 8, s + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, s, 4);
+        std::memcpy(to + n - 4, s + n - 4, 4);
+    } else {
+        for (std::size_t k = 0; k < n; ++k)
+            to[k] = s[k];
+    }
+    return to + n;
+}
+
 // What a dialogue writes before it goes to the file: grown once, then reused for every
 // dialogue of the run, and appended to by plain copies.
 class Unsent {
@@ -27,6 +47,16 @@ class Unsent {
         if (capacity_ - size_ < bytes.size()) grow(bytes.size());
         std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
         size_ += bytes.size();
+    }
+    // `key` and `text` as one line, ended CR LF: an answer holds no line end, so
+    // nothing is searched.
+    void append_line(std::string_view key, std::string_view text) {
+        const std::size_t length = key.size() + text.size() + 2;
+        if (capacity_ - size_ < length) grow(length);
+        char* at = copy_short(copy_short(bytes_.get() + size_, key), text);
+        at[0] = '\r';
+        at[1] = '\n';
+        size_ += length;
     }
     void clear() { size_ = 0; }
     std::string_view bytes() const { return {bytes_.get(), size_}; }
@@ -57,6 +87,24 @@ class HeldFile {
     // Brings to disk what is not there yet, at the end of the run. Nothing when there was
     // nothing to do or all went to disk; else the first failure, at a pause or now.
     std::optional<Failure> sync();
+    // A script's next block the quick way, while the run still holds KOVA.CFG locked from
+    // its block before (no wait for input since) and the name still names that file:
+    // one stat to tell, the block written into the buffer, then one write at the file's
+    // end, and nothing opened, locked or made for the dialogue. A cooperating program
+    // cannot have changed the file meanwhile: it waits for the lock.
+    bool takes_next_block();
+    void write_entry(std::string_view key, std::string_view answer) {
+        unsent_.append_line(key, answer);
+    }
+    // Whether the lock is still held: a wait for input in the middle of the block lets it
+    // go, and the block is then committed the careful way (ConfigFile::Resumed).
+    bool still_locked() const { return locked_; }
+    // The block in one write; a write cut short is cut back to the length the stat
+    // found, so the block is in the file whole or not at all.
+    std::optional<Failure> append_block();
+    // A block not appended.
+    void drop_block() { unsent_.clear(); }
+
     // Called before a commit waits while another program writes KOVA.CFG, and again
     // after each signal that interrupts the wait, so a notice can be shown and repainted.
     void when_waiting(std::function<void()> notice) { waiting_ = std::move(notice); }
@@ -87,6 +135,7 @@ class HeldFile {
     int fd_ = -1;
     dev_t device_ = 0;
     ino_t inode_ = 0;
+    off_t length_ = 0;  // as the quick way's stat found it
     bool locked_ = false;
     bool unsynced_ = false;
     int error_ = 0;  // the first sync that failed

@@ -61,10 +61,12 @@ std::optional<std::string> LineReader::next() {
 
 // Anything but a plain line already in the buffer: a CR, a NUL, a Ctrl-Z, a line longer
 // than is kept, or one whose end is still to be read.
-bool LineReader::next_text_read_on(std::string& text) {
-    std::optional<std::string> line = next();
-    if (!line) return false;
-    text = std::move(*line);
+bool LineReader::next_view_read_on(std::string_view& line) {
+    std::optional<std::string> read = next();
+    if (!read) return false;
+    assembled_ = std::move(*read);
+    line = assembled_;
+    ++lines_;
     return true;
 }
 

@@ -2,12 +2,14 @@
 // delivered them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace console {
@@ -17,6 +19,15 @@ namespace console {
 constexpr std::size_t kLineBound = 4095;
 
 class LineReader {
+    // The bytes a plain line's text holds none of: its end, and what is read the
+    // careful way (a CR, Ctrl-Z, a NUL).
+    static constexpr std::array<bool, 256> kStopsPlainText = [] {
+        std::array<bool, 256> stops{};
+        for (const unsigned char c : {'\n', '\r', '\x1a', '\0'})
+            stops[c] = true;
+        return stops;
+    }();
+
   public:
     // Fills a buffer with what input there is, blocking if need be; returns the bytes
     // read, or 0 or less at the end of input.
@@ -30,21 +41,32 @@ class LineReader {
     // of the line is read and dropped.
     std::optional<std::string> next();
     // The next line's text alone into `text`; false once the input has ended, `text`
-    // left as it was. Inline for a script's usual line, plain bytes up to its LF all in
-    // the buffer: a batch reads six a dialogue.
+    // left as it was.
     bool next_text(std::string& text) {
+        std::string_view line;
+        if (!next_view(line)) return false;
+        text.assign(line);
+        return true;
+    }
+    // The same as a view, good until the next line is asked for: of the buffer itself
+    // for a script's usual line, plain bytes up to its LF all in the buffer (a batch
+    // reads six a dialogue, none of them copied), else of the line put together.
+    bool next_view(std::string_view& line) {
         const char* start = buffer_.get() + begin_;
         const char* stop = buffer_.get() + end_;
         const char* at = start;
-        while (at < stop && *at != '\n' && *at != '\r' && *at != '\x1a' && *at != '\0')
+        while (at < stop && !kStopsPlainText[static_cast<unsigned char>(*at)])
             ++at;
         const auto length = static_cast<std::size_t>(at - start);
-        if (at == stop || *at != '\n' || length > kLineBound) return next_text_read_on(text);
-        text.assign(start, length);
+        if (at == stop || *at != '\n' || length > kLineBound) return next_view_read_on(line);
+        line = std::string_view(start, length);
         text_length_ = length;
         begin_ += length + 1;
+        ++lines_;
         return true;
     }
+    // How many lines next_text and next_view have handed out.
+    std::uint64_t lines() const { return lines_; }
     // The length the last line's text had as it came, bytes past kLineBound counted: what
     // a message quoting it says of a line it cut.
     std::uint64_t text_length() const { return text_length_; }
@@ -57,7 +79,7 @@ class LineReader {
 
   private:
     bool fill();
-    bool next_text_read_on(std::string& text);
+    bool next_view_read_on(std::string_view& line);
 
     Source source_;
     // Left as the allocator gives it: only what a read fills is ever touched, so a short
@@ -69,6 +91,8 @@ class LineReader {
     bool ended_ = false;
     int error_ = 0;
     std::uint64_t text_length_ = 0;
+    std::uint64_t lines_ = 0;
+    std::string assembled_;  // the last line, where it was not whole in the buffer
 };
 
 }  // namespace console

@@ -200,34 +200,41 @@ class FileSizeLimit {
 };
 
 // `ulimit -f` below what a dialogue writes: the write fails as any failed write does,
-// and the old file stays, for a new file and for a block appended past the limit.
+// and the file stays as the dialogues before left it, for a new file, for a block
+// appended past the limit, and for a script's third block, which goes to the file it
+// holds from the blocks before: cut short by the limit, it is cut back off.
 TEST(FileSizeLimit, AWritePastItFailsAsAWriteAndKeepsTheFile) {
     const std::vector<std::string> long_answers = new_file_answers(std::string(70, 'x'));
+    const std::vector<std::string> long_block = {"1", "12", "N", "A", std::string(70, '9')};
+    const std::string two_blocks = conference_block(long_block) + conference_block(long_block);
     const struct {
         const char* name;
         std::string input;
+        rlim_t limit;  // above the old file, below what the last dialogue makes of it
+        std::string left;
     } cases[] = {
-        {"a new file", create_input(long_answers) + "3\n"},
-        {"an appended block", add_input({"1", "12", "N", "A", std::string(70, '9')}) + "3\n"},
+        {"a new file", create_input(long_answers) + "3\n", kOld.size() + 20, kOld},
+        {"an appended block", add_input(long_block) + "3\n", kOld.size() + 20, kOld},
+        {"a script's third block",
+         add_input(long_block) + add_input(long_block) + add_input(long_block) + "3\n",
+         kOld.size() + two_blocks.size() + 20, kOld + two_blocks},
     };
-    // Below the new file, above the old one: only the dialogue's write crosses it.
-    const rlim_t limit = kOld.size() + 20;
-    ASSERT_GT(new_file(long_answers).size(), limit);
+    ASSERT_GT(new_file(long_answers).size(), kOld.size() + 20);
+    ASSERT_GT(conference_block(long_block).size(), 20U);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
-        const Files before = {{"KOVA.CFG", kOld}};
-        make_files(dir.path(), before);
+        make_files(dir.path(), {{"KOVA.CFG", kOld}});
         ProgramRun run;
         {
-            const FileSizeLimit limited(limit);
+            const FileSizeLimit limited(c.limit);
             run = run_without_terminal(c.input, dir.path());
         }
         EXPECT_EQ(run.signal, 0);
         EXPECT_NE(run.exit_status, 0);
         EXPECT_EQ(run.errors,
                   message("writing KOVA.CFG failed: File too large; KOVA.CFG is as it was"));
-        EXPECT_EQ(files_in(dir.path()), before);
+        EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", c.left}}));
     }
 }
 

@@ -1164,3 +1164,25 @@ TEST(KeepingTheFile, ClosedStandardStreamsAreNeverKOVACFG) {
 }
 
 }  // namespace
+
+namespace {
+
+// A script's input that pauses inside a block lets KOVA.CFG's lock go, and another
+// program may put a new file in its place meanwhile: that block and the next go to the
+// file the name holds when each is written, none to the one it held before.
+TEST(ScriptBlocks, APauseInsideABlockSendsItToTheFileTheNameHoldsThen) {
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", kOld}});
+    StartedProgram program(dir.path());
+    program.send(add_input(kConference) + add_input(kConference) + "2\n1\n12\n");
+    ASSERT_TRUE(eventually([&] { return program.waits_for_input(); }));
+    write_bytes(dir.file("KOVA.NEW"), kOld);
+    ASSERT_EQ(std::rename(dir.file("KOVA.NEW").c_str(), dir.file("KOVA.CFG").c_str()), 0);
+    program.send("N\nA\n1\n" + add_input(kConference) + "3\n");
+    const ProgramRun run = program.wait();
+    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", kOld + kBlock + kBlock}}));
+}
+
+}  // namespace
