@@ -660,6 +660,16 @@ TEST(LineEditor, AnAnswerLongerThanTheScreenKeepsItsCursorOnIt) {
          {},
          {0, 24},
          {{0, x}, {24, x}}},
+        // Text put in above the bottom row pushes the answer's end past it: the rows move
+        // up to keep the end on the screen, the cursor with them.
+        {"3,000 bytes, 50 Lefts, 40 typed",
+         x3000 + repeated("\x1b[D", 50) + std::string(40, 'y'),
+         {},
+         {32, 23},
+         {{0, x},
+          {22, std::string(72, 'x') + std::string(8, 'y')},
+          {23, std::string(32, 'y') + std::string(48, 'x')},
+          {24, "xx"}}},
         // Enter shows the answer's end, and the line ends below it.
         {"3,000 bytes, Home, text, Enter",
          x3000 + "\x01" + "X\rok\r",
