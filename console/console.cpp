@@ -302,7 +302,7 @@ void Console::show_before_waiting() {
 void Console::finish() {
     session_->finish();
 }
-void Console::drop_rest_of_paste() {
+void Console::drop_rest_of_paste_typed() {
     session_->drop_rest_of_paste();
 }
 bool Console::painting() const {

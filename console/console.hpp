@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -91,7 +92,9 @@ class Console {
     // as a view, good until the next line is read; false at the end of input. A batch
     // reads six a dialogue, none of them copied.
     bool reads_script() const { return script_lines_ != nullptr; }
-    bool next_script_line(std::string_view& line) { return script_lines_->next_view(line); }
+    [[gnu::always_inline]] std::optional<std::string_view> next_script_line() {
+        return script_lines_->next_view();
+    }
 
     // Called each time the console is about to wait for input: what must not wait with
     // it (an answer for the file, a lock others wait for) is dealt with there. At a
@@ -109,8 +112,13 @@ class Console {
     // with a bell if that was text: once a dialogue has ended, so a paste answers the
     // questions of the dialogue it began in and chooses nothing from the menu. Nothing
     // without a terminal.
-    void drop_rest_of_paste();
+    void drop_rest_of_paste() {
+        if (!script_lines_) drop_rest_of_paste_typed();
+    }
 
+    // Whether the console operations draw into a model something can see: where not,
+    // they do nothing.
+    bool draws() const { return drawn_ != nullptr; }
     // Whether the screen is painted on a terminal (else the model runs unseen).
     bool painting() const;
     // Whether the lines come from the operator at the terminal (else from a file or pipe).
@@ -147,6 +155,7 @@ class Console {
   private:
     explicit Console(std::unique_ptr<Session> session);
     void write_standard_output(std::string_view text);
+    void drop_rest_of_paste_typed();
     std::unique_ptr<Session> session_;
     // The session's model where something can see it (a terminal, or whoever started the
     // session unseen to look at it); nullptr where nothing can: an unattended batch would

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -93,6 +94,14 @@ inline constexpr std::array<Question<NewFileAnswers>, 23> kNewFileQuestions = {{
     {"\r\nImport tag 6 < TAG LETTER, TAGLINE >       ? ", "", kImportTag, &NewFileAnswers::importf},
     {"\r\nExport tag 6 < TAG LETTER, TAGLINE >       ? ", "", kExportTag, &NewFileAnswers::exportf},
 }};
+
+// How many of the new file's questions the first screen asks.
+inline constexpr std::size_t kFirstScreenQuestions = [] {
+    std::size_t k = 0;
+    while (k < kNewFileQuestions.size() && !kNewFileQuestions[k].ends_screen)
+        ++k;
+    return k + 1;
+}();
 
 inline constexpr std::array<Question<ConferenceAnswers>, 5> kConferenceQuestions = {{
     {"Enter your conference number      ? ",

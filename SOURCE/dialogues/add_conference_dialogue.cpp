@@ -42,7 +42,8 @@ int add(Run& run) {
     run.console.textcolor(kWhite);
     file.write("\n");  // the empty line that opens the block
     Asked asked;
-    ask(run, dialogue.questions, run.conference_answers, file, asked);
+    ask<kConferenceQuestions, 0, kConferenceQuestions.size()>(run, run.conference_answers, file,
+                                                              asked);
     if (finish_dialogue(run, dialogue, file, asked)) say_what_was_added(run);
     return 1;
 }

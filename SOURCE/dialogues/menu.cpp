@@ -82,21 +82,43 @@ bool is_white_space(char c) {
 
 }  // namespace
 
+// What the menu writes to standard output: below the title, the gap puts ends with its
+// LF, and the prompt.
+constexpr std::string_view kMenuGap = "\r\n\r\n\r\n";
+constexpr std::string_view kMenuPrompt = "ENTER A NUMBER ->";
+constexpr std::array<char, kMenuGap.size() + 1 + kMenuPrompt.size()> kMenuOutput = [] {
+    std::array<char, kMenuGap.size() + 1 + kMenuPrompt.size()> bytes{};
+    auto at = std::copy(kMenuGap.begin(), kMenuGap.end(), bytes.begin());
+    *at++ = '\n';
+    std::copy(kMenuPrompt.begin(), kMenuPrompt.end(), at);
+    return bytes;
+}();
+
 void draw_menu(Run& run) {
     console::Console& console = run.console;
+    // A script's batch draws nothing: only standard output's part is written for it, in
+    // one piece.
+    if (!console.draws()) {
+        if (run.reports.has_menu_message()) run.reports.take_menu_message();
+        console.printf({kMenuOutput.data(), kMenuOutput.size()});
+        return;
+    }
     console.clrscr();
     draw_title(console);
-    console.puts("\r\n\r\n\r\n");
+    console.puts(kMenuGap);
     for (const MenuLine& line : kMenuLines) {
         console.textcolor(line.colour);
         console.cputs(line.text);
     }
     show_message_of_last_choice(run);
     console.gotoxy(1, 20);
-    console.printf("ENTER A NUMBER ->");
+    console.printf(kMenuPrompt);
 }
 
 std::int16_t choice_of(std::string_view line) {
+    // A script's usual line: one digit.
+    if (line.size() == 1 && line[0] >= '0' && line[0] <= '9')
+        return static_cast<std::int16_t>(line[0] - '0');
     std::size_t at = 0;
     while (at < line.size() && is_white_space(line[at]))
         ++at;
@@ -156,7 +178,11 @@ void report_lines_after_exit(Run& run) {
 // The menu's line: typed into `typed`, where Up finds it again, or a script's line as
 // the console read it.
 bool read_menu_line(Run& run, std::string& typed, std::string_view& line) {
-    if (run.console.reads_script()) return read_script_line(run, line);
+    if (run.console.reads_script()) {
+        const std::optional<std::string_view> read = read_script_line(run);
+        if (read) line = *read;
+        return read.has_value();
+    }
     if (!read_answer(run, typed)) return false;
     line = typed;
     return true;

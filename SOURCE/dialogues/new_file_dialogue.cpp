@@ -28,26 +28,17 @@ void change_to_tag_screen(console::Console& console) {
     white_on_blue(console);
 }
 
-// The questions up to the end of the first screen, and the rest.
-constexpr std::size_t first_screen_length() {
-    std::size_t k = 0;
-    while (k < kNewFileQuestions.size() && !kNewFileQuestions[k].ends_screen)
-        ++k;
-    return k + 1;
-}
-
 Asked ask_both_screens(Run& run, ConfigFile& file) {
     // At a terminal the header is in the new file before the operator types, so a full
     // disk shows before anything is typed.
     file.write(layout::kNewFileHeader);
     Asked asked;
     white_on_blue(run.console);
-    const std::span<const Question<NewFileAnswers>> questions = kNewFileQuestions;
-    constexpr std::size_t kFirstScreen = first_screen_length();
-    ask(run, questions.first(kFirstScreen), run.new_file_answers, file, asked);
+    ask<kNewFileQuestions, 0, kFirstScreenQuestions>(run, run.new_file_answers, file, asked);
     if (stop_asking(run, asked)) return asked;
     change_to_tag_screen(run.console);
-    ask(run, questions.subspan(kFirstScreen), run.new_file_answers, file, asked);
+    ask<kNewFileQuestions, kFirstScreenQuestions, kNewFileQuestions.size()>(
+        run, run.new_file_answers, file, asked);
     return asked;
 }
 

@@ -1,5 +1,7 @@
 #include "question.hpp"
 
+#include <algorithm>
+
 #include "SOURCE/configuration/answer_rules.hpp"
 #include "SOURCE/messages/messages.hpp"
 #include "SOURCE/writer/undo_at_ending.hpp"
@@ -77,16 +79,16 @@ namespace {
 [[gnu::cold, gnu::noinline]] void note_out_of_step(const Run& run, const layout::Entry& entry,
                                                    std::string_view answer,
                                                    std::string_view expected, Asked& asked) {
-    asked.out_of_step =
+    asked.out_of_step = std::make_unique<OutOfStep>(
         OutOfStep{run.console.lines_read(), layout::key_name(entry.key), std::string(answer),
-                  run.console.last_line_length(answer), expected};
+                  run.console.last_line_length(answer), expected});
 }
 
 // Where a script's answer is of a kind its entry does not take, what it should have
 // been. Enter alone gives an empty answer, so one is always taken; a text is taken as it
 // comes. Inline, with what it notes out of line: a batch asks it of most answers.
-inline bool out_of_step(const Run& run, const layout::Entry& entry, std::string_view answer,
-                        Asked& asked) {
+[[gnu::always_inline]] inline bool out_of_step(const Run& run, const layout::Entry& entry,
+                                               std::string_view answer, Asked& asked) {
     if (!run.checks_lines || entry.answer == layout::Answer::text || answer.empty()) return false;
     const std::optional<std::string_view> expected =
         answer_problem(entry.answer, AnswerText::whole(answer));
@@ -127,36 +129,48 @@ void ask_at_terminal(Run& run, std::span<const Question<Answers>> questions, Ans
     }
 }
 
-// A script's lines, each a view of what the console read, checked and written with its
-// key as it stands: no one calls a script's answers back, and a batch copies none.
-template <typename Answers, typename Entries>
-void ask_script(Run& run, std::span<const Question<Answers>> questions, Entries& file,
-                Asked& asked) {
-    for (const Question<Answers>& q : questions) {
-        if (stop_asking(run, asked)) return;
-        if (!asked.refused) {
-            run.console.cprintf(q.prompt);
-            run.console.cprintf(q.prompt_continued);
-        }
-        std::string_view answer;
-        const bool read = read_script_line(run, answer);
-        note_refusal(run, asked);
-        if (!read) return note_end_of_input(run, asked);
-        if (out_of_step(run, q.entry, answer, asked)) return;
-        if (asked.refused) continue;
-        file.write_entry(q.entry.key, answer);
+// One question of a script's: its line, a view of what the console read, checked and
+// written with its key as it stands (no one calls a script's answers back, and a batch
+// copies none). Each question's key and kind are constants, the table walked at compile
+// time: a batch asks five a dialogue. False where the asking stops.
+template <const auto& kTable, std::size_t k, typename Entries>
+bool ask_script_question(Run& run, bool draws, Entries& file, Asked& asked) {
+    constexpr const auto& q = kTable[k];
+    // The question before ended the asking where the input did or a line was out of
+    // step; a refused write ends it only where nothing more is read after it.
+    if (asked.refused && !run.after_failure.reads_on_after_refusal()) return false;
+    if (draws && !asked.refused) {
+        run.console.cprintf(q.prompt);
+        run.console.cprintf(q.prompt_continued);
     }
+    const std::optional<std::string_view> answer = read_script_line(run);
+    note_refusal(run, asked);
+    if (!answer) {
+        note_end_of_input(run, asked);
+        return false;
+    }
+    if (out_of_step(run, q.entry, *answer, asked)) return false;
+    if (!asked.refused) file.write_entry(q.entry.key, *answer);
+    return true;
+}
+
+template <const auto& kTable, std::size_t kBegin, typename Entries, std::size_t... k>
+void ask_script(Run& run, Entries& file, Asked& asked, std::index_sequence<k...>) {
+    if (stop_asking(run, asked)) return;
+    // Asked once: a script's batch draws nothing, and its five questions need not ask.
+    const bool draws = run.console.draws();
+    (ask_script_question<kTable, kBegin + k>(run, draws, file, asked) && ...);
 }
 
 }  // namespace
 
-template <typename Answers>
-void ask(Run& run, std::span<const Question<Answers>> questions, Answers& answers, ConfigFile& file,
-         Asked& asked) {
+template <const auto& kTable, std::size_t kBegin, std::size_t kEnd, typename Answers>
+void ask(Run& run, Answers& answers, ConfigFile& file, Asked& asked) {
     if (run.console.reads_script()) {
-        ask_script(run, questions, file, asked);
+        ask_script<kTable, kBegin>(run, file, asked, std::make_index_sequence<kEnd - kBegin>());
     } else {
-        ask_at_terminal(run, questions, answers, file, asked);
+        const std::span<const Question<Answers>> questions = kTable;
+        ask_at_terminal(run, questions.subspan(kBegin, kEnd - kBegin), answers, file, asked);
     }
 }
 
@@ -208,13 +222,19 @@ bool finish_dialogue(Run& run, const Dialogue<Answers>& dialogue, ConfigFile& fi
     return false;
 }
 
-template <typename Answers>
-bool add_held_block(Run& run, const Dialogue<Answers>& dialogue) {
+static_assert(std::ranges::all_of(kConferenceQuestions, [](const auto& q) {
+    return q.entry.key.size() <= HeldFile::kLongestKey;
+}));
+
+bool add_held_block(Run& run, const Dialogue<ConferenceAnswers>& dialogue) {
     undo::say_at_ending(dialogue.unfinished);
     HeldFile& held = run.held_file;
-    held.write_entry("", "");  // the empty line that opens the block
+    HeldFile::Block block = held.begin_block(kConferenceQuestions.size() + 1);
+    block.write_entry("", "");  // the empty line that opens the block
     Asked asked;
-    ask_script(run, dialogue.questions, held, asked);
+    ask_script<kConferenceQuestions, 0>(run, block, asked,
+                                        std::make_index_sequence<kConferenceQuestions.size()>());
+    held.end_block(block);
     if (asked.finished() && !held.still_locked()) {
         ConfigFile file(ConfigFile::Resumed{}, held);
         return finish_dialogue(run, dialogue, file, asked);
@@ -240,12 +260,10 @@ void await_choice(Run& run) {
     if (run.after_failure.skips_next() && !run.input_at_hand()) run.after_failure.input_paused();
 }
 
-template <typename Answers>
-bool skipped_after_a_failure(Run& run, const Dialogue<Answers>& dialogue) {
-    if (!run.after_failure.skips_next()) return false;
+bool skip_after_a_failure(Run& run, std::size_t answers) {
     // Once: a batch may have sent thousands.
     if (run.after_failure.says_skip()) run.reports.report(std::string(kSentDialoguesNotRun));
-    drop_answers(run, dialogue.answers());
+    drop_answers(run, answers);
     return true;
 }
 
@@ -253,15 +271,14 @@ bool skipped_after_a_failure(Run& run, const Dialogue<Answers>& dialogue) {
 template bool begin_dialogue(Run&, const Dialogue<NewFileAnswers>&, NewFileAnswers&, ConfigFile&);
 template bool begin_dialogue(Run&, const Dialogue<ConferenceAnswers>&, ConferenceAnswers&,
                              ConfigFile&);
-template void ask(Run&, std::span<const Question<NewFileAnswers>>, NewFileAnswers&, ConfigFile&,
-                  Asked&);
-template void ask(Run&, std::span<const Question<ConferenceAnswers>>, ConferenceAnswers&,
-                  ConfigFile&, Asked&);
+template void ask<kNewFileQuestions, 0, kFirstScreenQuestions>(Run&, NewFileAnswers&, ConfigFile&,
+                                                               Asked&);
+template void ask<kNewFileQuestions, kFirstScreenQuestions, kNewFileQuestions.size()>(
+    Run&, NewFileAnswers&, ConfigFile&, Asked&);
+template void ask<kConferenceQuestions, 0, kConferenceQuestions.size()>(Run&, ConferenceAnswers&,
+                                                                        ConfigFile&, Asked&);
 template bool finish_dialogue(Run&, const Dialogue<NewFileAnswers>&, ConfigFile&, const Asked&);
 template bool finish_dialogue(Run&, const Dialogue<ConferenceAnswers>&, ConfigFile&, const Asked&);
-template bool add_held_block(Run&, const Dialogue<ConferenceAnswers>&);
-template bool skipped_after_a_failure(Run&, const Dialogue<NewFileAnswers>&);
-template bool skipped_after_a_failure(Run&, const Dialogue<ConferenceAnswers>&);
 
 bool sync_deferred_writes(Run& run) {
     const std::optional<Failure> failure = run.held_file.sync();

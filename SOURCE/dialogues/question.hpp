@@ -5,10 +5,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "SOURCE/configuration/config_layout.hpp"
 #include "SOURCE/run/run.hpp"
@@ -31,7 +33,9 @@ struct Asked {
     std::optional<Failure> refused;
     bool input_ended = false;   // the input ended before the last answer
     bool input_failed = false;  // standard input could not be read: nothing more is asked
-    std::optional<OutOfStep> out_of_step;
+    // Where a script's line was out of step: rare, so kept apart, and the rest of what
+    // every dialogue of a batch starts with stays a few words.
+    std::unique_ptr<OutOfStep> out_of_step;
     bool finished() const { return !refused && !input_ended && !input_failed && !out_of_step; }
 };
 
@@ -54,8 +58,10 @@ bool read_line(Run& run, std::string& line);
 bool input_failed(Run& run);
 // A script's next line, as a view good until the next line is read; the same otherwise.
 // Inline: a batch reads six a dialogue.
-inline bool read_script_line(Run& run, std::string_view& line) {
-    return run.console.next_script_line(line) || input_failed(run);
+[[gnu::always_inline]] inline std::optional<std::string_view> read_script_line(Run& run) {
+    std::optional<std::string_view> line = run.console.next_script_line();
+    if (!line) input_failed(run);
+    return line;
 }
 // The same into an answer field; at a terminal Up and Down call back the field's earlier
 // answers (run.recall), and the answer is kept among them.
@@ -72,13 +78,14 @@ template <typename Answers>
 bool begin_dialogue(Run& run, const Dialogue<Answers>& dialogue, Answers& answers,
                     ConfigFile& file);
 
-// Asks each question in order, on from what `asked` holds: its prompt on the screen, one
-// line of input into its field with an LF appended, the entry (its key text and the
-// field) to the file. The end or a failure of the input ends the asking; after a refused
-// write, what follows is the run's rule after a failure (after_failure.hpp).
-template <typename Answers>
-void ask(Run& run, std::span<const Question<Answers>> questions, Answers& answers, ConfigFile& file,
-         Asked& asked);
+// Asks the questions kBegin up to kEnd of the table kTable in order, on from what
+// `asked` holds: its prompt on the screen, one line of input, the entry (its key text
+// and the answer) to the file; at a terminal the line goes into its field with an LF
+// appended, where Up finds it again. The end or a failure of the input ends the asking;
+// after a refused write, what follows is the run's rule after a failure
+// (after_failure.hpp).
+template <const auto& kTable, std::size_t kBegin, std::size_t kEnd, typename Answers>
+void ask(Run& run, Answers& answers, ConfigFile& file, Asked& asked);
 
 // Whether the dialogue ends here: the input ended or failed, the script's lines were out
 // of step, or a write was refused where nothing more is read after it.
@@ -99,17 +106,21 @@ bool finish_dialogue(Run& run, const Dialogue<Answers>& dialogue, ConfigFile& fi
 // (HeldFile::takes_next_block): asked into the held file, which appends it in one write,
 // or hands it to a ConfigFile to commit where a wait for input let the lock go. Whether
 // the dialogue finished and KOVA.CFG took it without a failure.
-template <typename Answers>
-bool add_held_block(Run& run, const Dialogue<Answers>& dialogue);
+bool add_held_block(Run& run, const Dialogue<ConferenceAnswers>& dialogue);
 
 // Called before the menu reads a choice. A choice that is not yet at hand comes after a
 // wait: it is a new request, run even after a failed dialogue.
 void await_choice(Run& run);
 
+// Reads and drops a dialogue's `answers` lines of a script, where the dialogue is not run
+// after a failure; true.
+bool skip_after_a_failure(Run& run, std::size_t answers);
 // Whether a script's dialogue is not run, its answers read and dropped: a dialogue
 // before it failed, and this one was sent with it.
 template <typename Answers>
-bool skipped_after_a_failure(Run& run, const Dialogue<Answers>& dialogue);
+bool skipped_after_a_failure(Run& run, const Dialogue<Answers>& dialogue) {
+    return run.after_failure.skips_next() && skip_after_a_failure(run, dialogue.answers());
+}
 
 // Brings to disk what an unattended run wrote, before the program ends.
 bool sync_deferred_writes(Run& run);

@@ -97,7 +97,7 @@ class ConfigFile {
     // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);
     // One entry: its key text and the answer, a line of its own.
-    void write_entry(std::string_view key, std::string_view answer) {
+    [[gnu::always_inline]] void write_entry(std::string_view key, std::string_view answer) {
         held_.append_line(key, answer);
     }
     // A new file beside KOVA.CFG gets what is written as it is typed; a block or a file

@@ -5,12 +5,16 @@
 #include <algorithm>
 
 #include "SOURCE/files/file_io.hpp"
+#include "console/input/line_reader.hpp"
 
 namespace zuzidez {
 
+// The block's room holds the longest line a script's reader hands out.
+static_assert(HeldFile::kLongestAnswer >= console::kLineBound);
+
 void Unsent::grow(std::size_t more) {
     const std::size_t capacity = std::max<std::size_t>(256, 2 * (size_ + more));
-    auto bytes = std::make_unique<char[]>(capacity);
+    auto bytes = std::make_unique_for_overwrite<char[]>(capacity);
     if (size_ > 0) std::memcpy(bytes.get(), bytes_.get(), size_);
     bytes_ = std::move(bytes);
     capacity_ = capacity;
@@ -52,7 +56,7 @@ void HeldFile::let_others_write() {
 
 bool HeldFile::takes_next_block() {
     if (!locked_) return false;
-    struct stat status {};
+    struct stat status;  // NOLINT: filled by the call, its members read only after it
     if (sys::calls().stat(kConfigFileName, &status) != 0 || status.st_dev != device_ ||
         status.st_ino != inode_)
         return false;
@@ -62,8 +66,13 @@ bool HeldFile::takes_next_block() {
 }
 
 std::optional<Failure> HeldFile::append_block() {
-    std::size_t sent = 0;
-    if (!write_all(fd_, unsent_.bytes(), sent)) {
+    const std::string_view block = unsent_.bytes();
+    // Nearly always the whole block in the one write; what a signal or a full disk cuts
+    // short goes on, or is cut back, below.
+    const ssize_t first = sys::calls().write(fd_, block.data(), block.size());
+    std::size_t sent = first > 0 ? static_cast<std::size_t>(first) : 0;
+    const bool refused = first < 0 && errno != EINTR;
+    if (refused || (sent < block.size() && !write_all(fd_, block, sent))) {
         Failure failure{Failure::What::write_failed, errno};
         if (sent > 0 && retried([&] { return sys::calls().ftruncate(fd_, length_); }) != 0)
             failure.undo_error = errno;

@@ -20,20 +20,24 @@ namespace zuzidez {
 
 // `from` copied to `to`, and where it ends there: a batch's keys and answers are a few
 // bytes each, copied in two fixed-size moves rather than a call.
-inline char* copy_short(char* to, std::string_view from) {
+[[gnu::always_inline]] inline char* copy_short(char* to, std::string_view from) {
     const std::size_t n = from.size();
     const char* s = from.data();
-    if (n > 16) {
-        std::memcpy(to, s, n);
-    } else if (n >= 8) {
-        std::memcpy(to, s, 8);
-        std::memcpy(to + n - 8, s + n - 8, 8);
-    } else if (n >= 4) {
+    if (n < 4) {
+        // 1 to 3 bytes in three moves that overlap as they must.
+        if (n > 0) {
+            to[0] = s[0];
+            to[n / 2] = s[n / 2];
+            to[n - 1] = s[n - 1];
+        }
+    } else if (n <= 8) {
         std::memcpy(to, s, 4);
         std::memcpy(to + n - 4, s + n - 4, 4);
+    } else if (n <= 16) {
+        std::memcpy(to, s, 8);
+        std::memcpy(to + n - 8, s + n - 8, 8);
     } else {
-        for (std::size_t k = 0; k < n; ++k)
-            to[k] = s[k];
+        std::memcpy(to, s, n);
     }
     return to + n;
 }
@@ -50,7 +54,8 @@ class Unsent {
     }
     // `key` and `text` as one line, ended CR LF: an answer holds no line end, so
     // nothing is searched.
-    void append_line(std::string_view key, std::string_view text) {
+    // Inline wherever it is called: a batch's keys are constants, and so their copies.
+    [[gnu::always_inline]] void append_line(std::string_view key, std::string_view text) {
         const std::size_t length = key.size() + text.size() + 2;
         if (capacity_ - size_ < length) grow(length);
         char* at = copy_short(copy_short(bytes_.get() + size_, key), text);
@@ -58,6 +63,13 @@ class Unsent {
         at[1] = '\n';
         size_ += length;
     }
+    // Room for `most` more bytes, to be written at the pointer given, and how far they
+    // came: a script's block goes in by plain stores, its size checked once.
+    char* room_for(std::size_t most) {
+        if (capacity_ - size_ < most) grow(most);
+        return bytes_.get() + size_;
+    }
+    void wrote_up_to(const char* end) { size_ = static_cast<std::size_t>(end - bytes_.get()); }
     void clear() { size_ = 0; }
     std::string_view bytes() const { return {bytes_.get(), size_}; }
 
@@ -93,9 +105,30 @@ class HeldFile {
     // end, and nothing opened, locked or made for the dialogue. A cooperating program
     // cannot have changed the file meanwhile: it waits for the lock.
     bool takes_next_block();
-    void write_entry(std::string_view key, std::string_view answer) {
-        unsent_.append_line(key, answer);
+    // Where the block's bytes go: in order, by plain stores, ended by end_block().
+    class Block {
+      public:
+        [[gnu::always_inline]] void write_entry(std::string_view key, std::string_view answer) {
+            at_ = copy_short(copy_short(at_, key), answer);
+            at_[0] = '\r';
+            at_[1] = '\n';
+            at_ += 2;
+        }
+
+      private:
+        friend class HeldFile;
+        explicit Block(char* at) : at_(at) {}
+        char* at_;
+    };
+    // Room for a block of `entries` lines of an answer each, their keys no longer than
+    // this.
+    static constexpr std::size_t kLongestKey = 64;
+    static constexpr std::size_t kLongestAnswer = 4095;  // the most a line keeps
+    Block begin_block(std::size_t entries) {
+        return Block(unsent_.room_for(entries * (kLongestKey + kLongestAnswer + 2)));
     }
+    void end_block(const Block& block) { unsent_.wrote_up_to(block.at_); }
+
     // Whether the lock is still held: a wait for input in the middle of the block lets it
     // go, and the block is then committed the careful way (ConfigFile::Resumed).
     bool still_locked() const { return locked_; }

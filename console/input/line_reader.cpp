@@ -61,13 +61,12 @@ std::optional<std::string> LineReader::next() {
 
 // Anything but a plain line already in the buffer: a CR, a NUL, a Ctrl-Z, a line longer
 // than is kept, or one whose end is still to be read.
-bool LineReader::next_view_read_on(std::string_view& line) {
+std::optional<std::string_view> LineReader::next_view_read_on() {
     std::optional<std::string> read = next();
-    if (!read) return false;
+    if (!read) return std::nullopt;
     assembled_ = std::move(*read);
-    line = assembled_;
     ++lines_;
-    return true;
+    return assembled_;
 }
 
 }  // namespace console

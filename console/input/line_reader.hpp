@@ -43,27 +43,26 @@ class LineReader {
     // The next line's text alone into `text`; false once the input has ended, `text`
     // left as it was.
     bool next_text(std::string& text) {
-        std::string_view line;
-        if (!next_view(line)) return false;
-        text.assign(line);
+        const std::optional<std::string_view> line = next_view();
+        if (!line) return false;
+        text.assign(*line);
         return true;
     }
     // The same as a view, good until the next line is asked for: of the buffer itself
     // for a script's usual line, plain bytes up to its LF all in the buffer (a batch
     // reads six a dialogue, none of them copied), else of the line put together.
-    bool next_view(std::string_view& line) {
+    [[gnu::always_inline]] std::optional<std::string_view> next_view() {
         const char* start = buffer_.get() + begin_;
         const char* stop = buffer_.get() + end_;
         const char* at = start;
         while (at < stop && !kStopsPlainText[static_cast<unsigned char>(*at)])
             ++at;
         const auto length = static_cast<std::size_t>(at - start);
-        if (at == stop || *at != '\n' || length > kLineBound) return next_view_read_on(line);
-        line = std::string_view(start, length);
+        if (at == stop || *at != '\n' || length > kLineBound) return next_view_read_on();
         text_length_ = length;
         begin_ += length + 1;
         ++lines_;
-        return true;
+        return std::string_view(start, length);
     }
     // How many lines next_text and next_view have handed out.
     std::uint64_t lines() const { return lines_; }
@@ -79,7 +78,7 @@ class LineReader {
 
   private:
     bool fill();
-    bool next_view_read_on(std::string_view& line);
+    std::optional<std::string_view> next_view_read_on();
 
     Source source_;
     // Left as the allocator gives it: only what a read fills is ever touched, so a short
