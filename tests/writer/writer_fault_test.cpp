@@ -4,11 +4,16 @@
 // says what holds, and the next run leaves nothing of the program's own.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <set>
 #include <string>
 
+#include "SOURCE/dialogues/menu.hpp"
+#include "SOURCE/files/system_calls.hpp"
+#include "SOURCE/run/run.hpp"
 #include "tests/support/run_program.hpp"
 #include "tests/support/writer_paths.hpp"
 
@@ -121,6 +126,42 @@ TEST(WriterFaults, NoCopyInTheKernel) {
             EXPECT_EQ(breaks_the_rule(path, files_in(dir.path()), dir.path(), run, false), "");
         }
     }
+}
+
+// A script's blocks go on with the file the run holds locked from the block before, but
+// only while KOVA.CFG still names it: a program that ignores the lock and puts another
+// file in its place right after a block was appended gets the next block in that file.
+TEST(ScriptBlocks, AFilePutInPlaceWhileTheLockIsHeldTakesTheNextBlock) {
+    const std::vector<std::string> first = {"1", "12", "N", "A", "1"};
+    const std::vector<std::string> second = {"2", "22", "Y", "B", "200"};
+    const std::string put_in_place = conference_block({"9", "90", "N", "Z", "9"});
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", ""}, {"KOVA.NEW", put_in_place}});
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (chdir(dir.path().c_str()) != 0) _exit(2);
+        // After the first write of a block, before the program reads on.
+        zuzidez::sys::calls().write = [](int fd, const void* bytes, std::size_t size) {
+            const ssize_t written = zuzidez::sys::real_calls().write(fd, bytes, size);
+            static bool put = false;
+            if (!put && written > 0) put = std::rename("KOVA.NEW", "KOVA.CFG") == 0;
+            return written;
+        };
+        const std::string input = add_input(first) + add_input(second) + "3\n";
+        std::size_t at = 0;
+        zuzidez::Run run{console::Console::unattended([&](char* buffer, std::size_t size) {
+            const std::size_t n = std::min(size, input.size() - at);
+            input.copy(buffer, n, at);
+            at += n;
+            return static_cast<std::ptrdiff_t>(n);
+        })};
+        _exit(zuzidez::menu_loop(run));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(files_in(dir.path()), (Files{{"KOVA.CFG", put_in_place + conference_block(second)}}));
 }
 
 }  // namespace
