@@ -332,6 +332,55 @@ CheckTimes time_check_beside_wc(const std::string& file, int repeats) {
     return {median(check), median(wc), status};
 }
 
+// ---- entry 1 in place, beside cp
+
+// Where KOVA.CFG has a second name, entry 1 keeps its old bytes as KOVA.BAK by a copy,
+// not a rename: over 100 MB of conferences it costs what a copy of the file that reaches
+// the disk costs, cp and a sync of the copy, which is the floor of keeping them safe.
+void measure_entry_1_in_place(const std::string& create_file, const std::string& dir,
+                              const std::string& work, int repeats, std::vector<Figure>& figures) {
+    const std::string data = dir + "/.conferences";
+    {
+        std::ofstream out(data, std::ios::binary);
+        const std::string one =
+            "\r\nCONF      = 1\r\n  HUBNUM  = 12\r\n  PRIVATE = N\r\n  TAG     = A\r\n"
+            "  NEXTMSG = 1\r\n";
+        std::string chunk;
+        for (int n = 0; n < 13443; ++n)
+            chunk += one;
+        for (int n = 0; n < 100; ++n)
+            out << chunk;
+    }
+    const std::string config = work + "/KOVA.CFG";
+    const std::string backup = work + "/KOVA.BAK";
+    const std::string other_name = work + "/SECOND.NAME";
+    const std::string copy = work + "/COPY";
+    std::vector<double> in_place, copied, ratios;
+    for (int n = 0; n < repeats; ++n) {
+        for (const std::string& file : {config, backup, other_name, copy})
+            std::filesystem::remove(file);
+        std::filesystem::copy_file(data, config);
+        std::filesystem::create_hard_link(config, other_name);
+        timed_shell("sync");
+        in_place.push_back(run_unattended(create_file, work));
+        if (std::filesystem::file_size(backup) != std::filesystem::file_size(data))
+            broken("entry 1 in place did not keep the old file as KOVA.BAK");
+        int status = 0;
+        copied.push_back(timed_run(
+            {"sh", "-c", "cp '" + data + "' '" + copy + "' && sync '" + copy + "'"}, status));
+        if (status != 0) broken("cp of the 100 MB file failed");
+        ratios.push_back(in_place.back() / copied.back());
+    }
+    for (const std::string& file : {config, backup, other_name, copy, data})
+        std::filesystem::remove(file);
+    figures.push_back({"entry 1 in place over 100 MB of conferences / cp and sync of the file",
+                       median(ratios), 1.2, "ratio",
+                       "KOVA.CFG with a second name; wall time, median of " +
+                           std::to_string(repeats) + " pairs: " + fixed(median(in_place)) +
+                           " ms beside " + fixed(median(copied)) + " ms",
+                       FigureKind::timing});
+}
+
 void measure_check(const std::string& dir, int repeats, double bare_mib,
                    std::vector<Figure>& figures) {
     const std::string work = dir + "/check";
@@ -511,6 +560,8 @@ int main(int argc, char** argv) {
                        "wall time, median of " + std::to_string(repeats) +
                            ", runs interleaved; each syncs its new file and directory",
                        FigureKind::timing});
+
+    measure_entry_1_in_place(create_file, dir, work, repeats, figures);
 
     // Start-up without a terminal.
     const std::string three = dir + "/.three";

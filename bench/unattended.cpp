@@ -101,7 +101,7 @@ void measure_batch_instructions(const std::string& program, const std::string& d
         return;
     }
     figures.push_back(
-        {"instructions per add dialogue in a batch", (whole - bare) / count, std::nullopt, "Ir",
+        {"instructions per add dialogue in a batch", (whole - bare) / count, 800, "Ir",
          "callgrind, the whole run of " + size_name(count) +
              " dialogues less one of input \"3\", divided by " + std::to_string(count),
          FigureKind::count});
@@ -157,7 +157,7 @@ void measure_batches(const std::string& program, const std::string& plain_loop, 
                       "peak memory %.2f MiB",
                       repeats, median(batch), median(loop), peak.mib);
         figures.push_back({size_name(count) + " add dialogues unattended / the plain loop",
-                           median(ratios), 1.10, "ratio", how, FigureKind::timing});
+                           median(ratios), 1.05, "ratio", how, FigureKind::timing});
         std::filesystem::remove(input);
     }
     figures.push_back({"peak memory, 1M dialogues / 1k dialogues", peaks.back() / peaks.front(),

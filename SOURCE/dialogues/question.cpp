@@ -256,10 +256,6 @@ bool add_held_block(Run& run, const Dialogue<ConferenceAnswers>& dialogue) {
     return false;
 }
 
-void await_choice(Run& run) {
-    if (run.after_failure.skips_next() && !run.input_at_hand()) run.after_failure.input_paused();
-}
-
 bool skip_after_a_failure(Run& run, std::size_t answers) {
     // Once: a batch may have sent thousands.
     if (run.after_failure.says_skip()) run.reports.report(std::string(kSentDialoguesNotRun));

@@ -110,7 +110,9 @@ bool add_held_block(Run& run, const Dialogue<ConferenceAnswers>& dialogue);
 
 // Called before the menu reads a choice. A choice that is not yet at hand comes after a
 // wait: it is a new request, run even after a failed dialogue.
-void await_choice(Run& run);
+inline void await_choice(Run& run) {
+    if (run.after_failure.skips_next() && !run.input_at_hand()) run.after_failure.input_paused();
+}
 
 // Reads and drops a dialogue's `answers` lines of a script, where the dialogue is not run
 // after a failure; true.
