@@ -413,7 +413,7 @@ void measure_check(const std::string& dir, int repeats, double bare_mib,
          how + "; the example with its seven free-text answers 15 MB each, 26 conferences",
          FigureKind::timing});
     figures.push_back({"--check on 100 MB of conferences repeated / wc -l on it",
-                       b.check_ms / b.wc_ms, std::nullopt, "ratio", how + "; " + summary_of(blocks),
+                       b.check_ms / b.wc_ms, 3, "ratio", how + "; " + summary_of(blocks),
                        FigureKind::timing});
     for (const auto& [name, file] : {std::pair{"valid 100 MB file", valid},
                                      std::pair{"100 MB of repeated conferences", blocks}}) {
@@ -439,7 +439,8 @@ void measure_check(const std::string& dir, int repeats, double bare_mib,
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: measure PROGRAM [--short | --steps | --latency | --batches]\n");
+                     "usage: measure PROGRAM [--short | --steps | --latency | --batches | "
+                     "--check]\n");
         return 2;
     }
     g_program = std::filesystem::absolute(argv[1]).string();
@@ -451,13 +452,16 @@ int main(int argc, char** argv) {
     std::vector<Figure> figures;
 
     const Programs programs{g_program, beside_this_program("plain_prompt"), quick};
-    // One part alone, for work on it: the screen steps, the times at a terminal, or the
-    // unattended batches.
-    if (option == "--steps" || option == "--latency" || option == "--batches") {
+    // One part alone, for work on it: the screen steps, the times at a terminal, the
+    // unattended batches, or --check on 100 MB.
+    if (option == "--steps" || option == "--latency" || option == "--batches" ||
+        option == "--check") {
         if (option == "--steps") measure_screen_steps_as_counts(programs, figures);
         if (option == "--latency") measure_key_latency_as_timings(programs, figures);
         if (option == "--batches")
             measure_batches(g_program, beside_this_program("plain_loop"), false, figures);
+        if (option == "--check")
+            measure_check(dir, repeats, bare_peaks({}, dir).bare_check_mib, figures);
         const bool met = print_and_judge(figures);
         return met && !any_broken() ? 0 : 1;
     }

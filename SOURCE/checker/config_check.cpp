@@ -29,6 +29,10 @@ int unreadable(std::FILE* errors, std::string_view name, int error) {
 }  // namespace
 
 int check_config(std::string_view name, const ReadBlock& read, std::FILE* out, std::FILE* errors) {
+    // The findings come in blocks of 64 KiB of their own: the buffer of a stream over a
+    // descriptor would copy them once more and cut each block's write in two. (A stream
+    // into memory has no descriptor, and its buffer is where the bytes go.)
+    if (::fileno(out) >= 0) std::setvbuf(out, nullptr, _IONBF, 0);
     ConfigJudge judge(name, out);
     LineReader lines(read, judge);
     while (lines.next_block()) {

@@ -4,8 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,11 +29,47 @@ static_assert(kConferenceNumbers <= kRestValueCeiling,
 
 enum class Role { first_header, second_header, entry };
 
+// An entry's key text, which nearly every line is held against. A key of 8 to 16 bytes,
+// as every key is, is compared as its first and its last eight: a call to memcmp for
+// each line took a seventh of the time of a file with a finding on every third line.
+class KeyText {
+  public:
+    KeyText() = default;
+    explicit KeyText(std::string_view text)
+        : text_(text), in_words_(text.size() >= kWord && text.size() <= 2 * kWord) {
+        if (in_words_) {
+            first_ = word_at(text.data());
+            last_ = word_at(text.data() + text.size() - kWord);
+        }
+    }
+
+    std::string_view text() const { return text_; }
+
+    bool begins(std::string_view line) const {
+        if (!in_words_) return line.starts_with(text_);
+        return line.size() >= text_.size() && word_at(line.data()) == first_ &&
+               word_at(line.data() + text_.size() - kWord) == last_;
+    }
+
+  private:
+    static constexpr std::size_t kWord = sizeof(std::uint64_t);
+    static std::uint64_t word_at(const char* bytes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, kWord);
+        return word;
+    }
+
+    std::string_view text_;
+    bool in_words_ = false;
+    std::uint64_t first_ = 0;
+    std::uint64_t last_ = 0;
+};
+
 // One line of a section as the dialogues write it.
 struct Expected {
     Role role;
     std::string_view label;  // how a finding names it: the key name, or "header line 1"
-    std::string_view key;    // an entry's key text
+    KeyText key;             // an entry's key text
     Answer answer = Answer::text;
     Unique unique = Unique::no;
 };
@@ -52,7 +91,8 @@ struct Layout {
 };
 
 Expected entry_of(const layout::Entry& entry) {
-    return {Role::entry, layout::key_name(entry.key), entry.key, entry.answer, entry.unique};
+    return {Role::entry, layout::key_name(entry.key), KeyText(entry.key), entry.answer,
+            entry.unique};
 }
 
 void add_names(const std::vector<Expected>& section, Section where, std::vector<KnownName>& names) {
@@ -86,9 +126,13 @@ const Layout& file_layout() {
 
 static_assert(kQuotedBytes <= kKeptBytes, "a finding quotes only bytes a line keeps");
 
-std::string hex_byte(unsigned char byte) {
+struct HexByte {
+    char digits[2];
+};
+
+HexByte hex_byte(unsigned char byte) {
     constexpr const char* kDigits = "0123456789ABCDEF";
-    return {kDigits[byte >> 4], kDigits[byte & 15]};
+    return {{kDigits[byte >> 4], kDigits[byte & 15]}};
 }
 
 // Text from the file, of which `text` is the start and `length` the whole.
@@ -114,24 +158,40 @@ Place before(const Line& line) {
     return {"before ", quoted(line)};
 }
 
-// A finding is made of pieces appended to one buffer.
-void append(std::string& out, std::string_view text) {
-    out += text;
+// A finding is made of pieces written one after another into the findings' buffer, which
+// has room for the whole finding (kFindingBytes): no piece asks for room of its own.
+template <std::size_t N>
+void append(char*& out, const char (&text)[N]) {
+    // A literal's size is known here: its copy is a few moves, not a call.
+    std::memcpy(out, text, N - 1);
+    out += N - 1;
 }
-void append(std::string& out, char c) {
-    out += c;
+void append(char*& out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    out += text.size();
 }
-void append(std::string& out, std::uint64_t number) {
-    char digits[24];
-    out.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+void append(char*& out, char c) {
+    *out++ = c;
+}
+void append(char*& out, const HexByte& hex) {
+    append(out, std::string_view(hex.digits, 2));
+}
+void append(char*& out, std::uint64_t number) {
+    // A line number below 2^32, as a real file's are, is written in 32-bit arithmetic,
+    // which to_chars does faster.
+    if (number <= UINT32_MAX) {
+        out = std::to_chars(out, out + 10, static_cast<std::uint32_t>(number)).ptr;
+    } else {
+        out = std::to_chars(out, out + 20, number).ptr;
+    }
 }
 // Printable ASCII as it is and every other byte as \xHH: no byte of the file reaches
 // the operator's terminal as a control sequence. A long text is cut, with its length.
-void append(std::string& out, const Quoted& q) {
-    out += quoted_as_found(q.text, q.length);
+void append(char*& out, const Quoted& q) {
+    out = write_quoted_as_found(out, q.text, q.length);
 }
-void append(std::string& out, const Place& place) {
-    out += place.words;
+void append(char*& out, const Place& place) {
+    append(out, place.words);
     if (place.line) append(out, *place.line);
 }
 
@@ -144,28 +204,34 @@ std::string counted(std::uint64_t n, std::string_view none, std::string_view one
 
 // Findings are gathered and written in pieces of about this size: a file with a
 // problem on every line costs a write per piece, not one per line.
-constexpr std::size_t kPrintedBytes = 32 * 1024;
-// A finding's longest words and quotes, besides the file's name.
+constexpr std::size_t kPrintedBytes = 64 * 1024;
+// A finding's longest words and quotes, besides the file's name: no finding quotes more
+// than twice, and none says more than 256 bytes besides.
 constexpr std::size_t kFindingBytes = 1024;
+static_assert(2 * kMostQuotedAsFound + 256 <= kFindingBytes);
 
 // The findings as they are printed, each on a line of its own, and their count.
 class Findings {
   public:
     Findings(std::string_view name, std::FILE* out)
-        : name_(quoted_for_the_terminal(name)), out_(out) {
-        // Room for one more finding, however long the name: the buffer never grows.
-        printed_.reserve(kPrintedBytes + name_.size() + kFindingBytes);
-    }
+        : name_(quoted_for_the_terminal(name)),
+          out_(out),
+          // Room for one more finding, however long the name: the buffer never grows.
+          capacity_(kPrintedBytes + name_.size() + kFindingBytes),
+          printed_(std::make_unique<char[]>(capacity_)),
+          end_(printed_.get()) {}
 
     template <typename... Pieces>
     void report(std::uint64_t line, const Pieces&... pieces) {
-        printed_ += name_;
-        printed_ += ':';
-        append(printed_, line);
-        printed_ += ": ";
-        (append(printed_, pieces), ...);
-        printed_ += '\n';
-        if (printed_.size() >= kPrintedBytes) print();
+        char* out = end_;
+        append(out, name_);
+        append(out, ':');
+        append(out, line);
+        append(out, ": ");
+        (append(out, pieces), ...);
+        append(out, '\n');
+        end_ = out;
+        if (gathered() >= kPrintedBytes) print();
         ++problems_;
     }
 
@@ -176,21 +242,26 @@ class Findings {
                            "new-file sections") +
                    " and " + counted(conferences, "no conferences", "1 conference", "conferences") +
                    "; " + counted(problems_, "no problems", "1 problem", "problems") + "\n";
-        printed_ += summary;
+        if (capacity_ - gathered() < summary.size()) print();
+        append(end_, summary);
     }
 
     // Hands what is gathered to the output stream.
     void print() {
-        std::fwrite(printed_.data(), 1, printed_.size(), out_);
-        printed_.clear();
+        std::fwrite(printed_.get(), 1, gathered(), out_);
+        end_ = printed_.get();
     }
 
     std::uint64_t problems() const { return problems_; }
 
   private:
+    std::size_t gathered() const { return static_cast<std::size_t>(end_ - printed_.get()); }
+
     std::string name_;  // as quoted in every finding
     std::FILE* out_;
-    std::string printed_;  // findings gathered for one write
+    std::size_t capacity_;
+    std::unique_ptr<char[]> printed_;  // findings gathered for one write
+    char* end_;                        // of what is gathered
     std::uint64_t problems_ = 0;
 };
 
@@ -290,31 +361,53 @@ class AnswerJudge {
     explicit AnswerJudge(Findings& findings) : findings_(findings) {}
 
     void judge(const Expected& e, const Line& line) {
-        const AnswerText a{std::string_view(line.kept).substr(e.key.size()),
-                           line.length - e.key.size(), line.rest_is_digits, line.rest_value};
-        const Quoted said{a.kept, a.length};
+        const AnswerText a = answer_of(e, line);
         if (const std::optional<std::string_view> wanted = answer_problem(e.answer, a))
-            return findings_.report(line.number, e.label, " is ", said, ": expected ", *wanted);
-        if (line.control) {
-            return findings_.report(line.number, e.label, " is ", said, ": control byte 0x",
-                                    hex_byte(*line.control), " in the answer");
-        }
+            return report_not_taken(e, line, *wanted);
+        if (line.control) return report_control_byte(e, line);
         if (e.unique == Unique::conference) {
             const std::uint32_t number = a.value();
-            if (const std::uint64_t first = uses_.of_conference(number, line.number)) {
-                findings_.report(line.number, e.label, " is ", said, ": conference ",
-                                 std::uint64_t{number}, " is also on line ", first);
-            }
+            if (const std::uint64_t first = uses_.of_conference(number, line.number))
+                report_conference_twice(e, line, number, first);
         } else if (e.unique == Unique::tag_letter) {
             const char letter = static_cast<char>(a.kept[0] & ~0x20);
-            if (const std::uint64_t first = uses_.of_tag_letter(letter, line.number)) {
-                findings_.report(line.number, e.label, " is ", said, ": tag letter ", letter,
-                                 " is also on line ", first);
-            }
+            if (const std::uint64_t first = uses_.of_tag_letter(letter, line.number))
+                report_tag_letter_twice(e, line, letter, first);
         }
     }
 
   private:
+    static AnswerText answer_of(const Expected& e, const Line& line) {
+        const std::size_t key_size = e.key.text().size();
+        return {line.kept.substr(key_size), line.length - key_size, line.rest_is_digits,
+                line.rest_value};
+    }
+    static Quoted said(const Expected& e, const Line& line) {
+        const AnswerText a = answer_of(e, line);
+        return {a.kept, a.length};
+    }
+
+    // Each finding is worded out of the line, so that judging an answer that has none
+    // keeps nothing of a finding's on its stack.
+    [[gnu::noinline]] void report_not_taken(const Expected& e, const Line& line,
+                                            std::string_view wanted) {
+        findings_.report(line.number, e.label, " is ", said(e, line), ": expected ", wanted);
+    }
+    [[gnu::noinline]] void report_control_byte(const Expected& e, const Line& line) {
+        findings_.report(line.number, e.label, " is ", said(e, line), ": control byte 0x",
+                         hex_byte(*line.control), " in the answer");
+    }
+    [[gnu::noinline]] void report_conference_twice(const Expected& e, const Line& line,
+                                                   std::uint32_t number, std::uint64_t first) {
+        findings_.report(line.number, e.label, " is ", said(e, line), ": conference ",
+                         std::uint64_t{number}, " is also on line ", first);
+    }
+    [[gnu::noinline]] void report_tag_letter_twice(const Expected& e, const Line& line, char letter,
+                                                   std::uint64_t first) {
+        findings_.report(line.number, e.label, " is ", said(e, line), ": tag letter ", letter,
+                         " is also on line ", first);
+    }
+
     Findings& findings_;
     FirstUses uses_;
 };
@@ -326,7 +419,7 @@ class AnswerJudge {
 class SectionPosition {
   public:
     Section section() const { return section_; }
-    const std::vector<Expected>& expected() const { return *expected_; }
+    std::span<const Expected> expected() const { return expected_; }
     std::size_t next() const { return at_; }
     bool unfinished() const { return section_ != Section::none && at_ < expected().size(); }
     std::uint64_t new_file_sections() const { return new_file_sections_; }
@@ -334,7 +427,7 @@ class SectionPosition {
 
     void open(Section section) {
         section_ = section;
-        expected_ = section == Section::conference ? &layout_.conference : &layout_.new_file;
+        expected_ = section == Section::conference ? layout_.conference : layout_.new_file;
         at_ = 0;
         taken_.assign(expected().size(), 0);
         ++(section == Section::conference ? conferences_ : new_file_sections_);
@@ -350,7 +443,7 @@ class SectionPosition {
     bool is_next_entry(const Line& line) const {
         if (section_ == Section::none || at_ == expected().size()) return false;
         const Expected& e = expected()[at_];
-        return e.role == Role::entry && line.kept.starts_with(e.key);
+        return e.role == Role::entry && e.key.begins(line.kept);
     }
 
     // The first expected line from the next on that `c` can be.
@@ -385,7 +478,7 @@ class SectionPosition {
 
     const Layout& layout_ = file_layout();
     Section section_ = Section::none;
-    const std::vector<Expected>* expected_ = &layout_.new_file;
+    std::span<const Expected> expected_ = layout_.new_file;
     std::size_t at_ = 0;
     std::vector<std::uint64_t> taken_;
     std::uint64_t new_file_sections_ = 0;
@@ -437,7 +530,7 @@ class EndsAndMarks {
     std::optional<std::uint64_t> first_mark_line_;
 };
 
-void report_missing(Findings& findings, const std::vector<Expected>& expected, std::uint64_t line,
+void report_missing(Findings& findings, std::span<const Expected> expected, std::uint64_t line,
                     std::size_t from, std::size_t to, const Place& where) {
     const std::string_view first = expected[from].label;
     const std::string_view last = expected[to - 1].label;
@@ -488,7 +581,9 @@ class LinePlacer {
         return found_;
     }
 
-    void start_conference(std::uint64_t line, const Place& where, bool after_empty_line) {
+    // Once a block: out of the line, as the judgement of its entries is not.
+    [[gnu::noinline]] void start_conference(std::uint64_t line, const Place& where,
+                                            bool after_empty_line) {
         close_section(line, where);
         position_.open(Section::conference);
         if (!after_empty_line) {
@@ -563,9 +658,9 @@ class LinePlacer {
     void take_at(std::size_t at, const Line& line) {
         const Expected& e = mark_taken(at, line);
         if (e.role != Role::entry) return judge_header(e.role, line, findings_);
-        if (!line.kept.starts_with(e.key)) {
+        if (!e.key.begins(line.kept)) {
             return findings_.report(line.number, quoted(line), ": expected the key text ",
-                                    quoted(e.key));
+                                    quoted(e.key.text()));
         }
         answers_.judge(e, line);
     }
@@ -589,6 +684,25 @@ class ConfigJudge::Judgement {
     Findings& findings() { return findings_; }
 
     void take(const Line& line) {
+        // Nearly every line is the entry expected next, or the CONF that the empty line
+        // before it opens a block for, each ended by CR LF: the rest of the checks, and
+        // every finding, stay out of their way.
+        if (line.ending == Ending::cr_lf && line.marks == 0 && line.length > 0) {
+            if (pending_empty_ && pending_empty_->is_plain() &&
+                file_layout().conference.front().key.begins(line.kept)) {
+                const std::uint64_t empty_line = pending_empty_->number;
+                pending_empty_.reset();
+                placer_.start_conference(empty_line, {"before the empty line", std::nullopt}, true);
+            }
+            if (!pending_empty_ && !placer_.plain_entry(line).empty()) {
+                placer_.take_next(line);
+                return;
+            }
+        }
+        take_any(line);
+    }
+
+    [[gnu::noinline]] void take_any(const Line& line) {
         if (pending_empty_) resolve_pending_empty(&line);
         if (is_torn_tail(line)) {
             return findings_.report(line.number, line.length,
@@ -648,7 +762,7 @@ class ConfigJudge::Judgement {
     }
 
     static bool opens_block_after_empty_line(const Line& next) {
-        return next.kept.starts_with(file_layout().conference.front().key) ||
+        return file_layout().conference.front().key.begins(next.kept) ||
                classify(next).section == Section::conference;
     }
 
@@ -656,6 +770,8 @@ class ConfigJudge::Judgement {
         std::uint64_t number;
         int marks;
         Ending ending;
+        // Nothing to tell of it but whether it opens a block.
+        bool is_plain() const { return marks == 0 && ending == Ending::cr_lf; }
     };
 
     Findings findings_;

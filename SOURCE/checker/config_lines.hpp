@@ -32,7 +32,8 @@ inline constexpr std::uint32_t kRestValueCeiling = 65536;
 
 struct Line {
     std::uint64_t number = 0;
-    std::string kept;                      // the text's first kept bytes; a byte 26 is no text
+    // The text's first kept bytes (a byte 26 is no text), valid while the line is taken.
+    std::string_view kept;
     std::uint64_t length = 0;              // of the whole text
     bool rest_is_digits = true;            // the bytes past `kept`
     std::uint32_t rest_value = 0;          // their value, held at kRestValueCeiling

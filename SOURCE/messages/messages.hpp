@@ -117,4 +117,12 @@ std::string quoted_for_the_terminal(std::string_view bytes);
 inline constexpr std::size_t kQuotedBytes = 64;
 std::string quoted_as_found(std::string_view start, std::uint64_t length);
 
+// The same two written at `out`, for --check's findings, which are many: each returns the
+// end of what it wrote. `out` has room for 4 bytes of each byte of `bytes`, or for
+// kMostQuotedAsFound.
+char* write_for_the_terminal(char* out, std::string_view bytes);
+inline constexpr std::size_t kMostQuotedAsFound =
+    2 + 4 * kQuotedBytes + std::string_view("... ( bytes)").size() + 20;
+char* write_quoted_as_found(char* out, std::string_view start, std::uint64_t length);
+
 }  // namespace zuzidez

@@ -535,6 +535,106 @@ TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
         expect_case(c);
 }
 
+// --check looks for control bytes 64 at a time and reads its file 64 KiB at a time: a line
+// end, a byte 26 or a control byte in an answer is told the same wherever it falls
+// against those edges. The worked example's SYSTEM answer is lengthened to bring the byte
+// to each edge; a long free-text answer changes nothing else.
+TEST(Check, ControlBytesAtTheEdgesOfAScanAndOfARead) {
+    const std::string summary = "KOVA.CFG: a new-file section and 1 conference; ";
+    const struct {
+        const char* name;
+        Damage damage;
+        std::string holder;  // the bytes around it, found in the damaged file
+        std::size_t at;      // where it stands in them
+        Lines output;
+    } cases[] = {
+        {"the CR of a CR LF", kNone, "C:\\MAIL\\QWK\r\n", 11, {summary + "no problems"}},
+        {"the LF of a CR LF", kNone, "C:\\MAIL\\QWK\r\n", 12, {summary + "no problems"}},
+        {"LF alone",
+         line_end(5, "\n"),
+         "C:\\MAIL\\QWK\n",
+         11,
+         {"KOVA.CFG:5: QWKDIR ends in LF alone, not CR LF", summary + "1 problem"}},
+        {"CR alone",
+         line_end(30, "\r"),
+         "= A\r",
+         3,
+         {"KOVA.CFG:30: TAG ends in CR alone, not CR LF", summary + "1 problem"}},
+        {"a tab in an answer",
+         answer(13, "THE\tSYSOP"),
+         "THE\tSYSOP",
+         3,
+         {"KOVA.CFG:13: PRIVNAME is \"THE\\x09SYSOP\": control byte 0x09 in the answer",
+          summary + "1 problem"}},
+        {"a NUL in an answer",
+         answer(24, std::string("A,x\0y", 5)),
+         std::string("A,x\0y", 5),
+         3,
+         {"KOVA.CFG:24: IMPORTTAG is \"A,x\\x00y\": control byte 0x00 in the answer",
+          summary + "1 problem"}},
+        {"byte 26 inside an answer, the text after it kept",
+         answer(30,
+                "A\x1a"
+                "B"),
+         "A\x1a"
+         "B",
+         1,
+         {"KOVA.CFG:30: byte 26 in TAG, a DOS end-of-file mark, before the end of the file",
+          "KOVA.CFG:30: TAG is \"AB\": expected one letter", summary + "2 problems"}},
+    };
+    constexpr std::size_t kScan = 64;
+    constexpr std::size_t kRead = 64 * 1024;
+    for (const auto& c : cases) {
+        const std::string damaged = c.damage(example_file());
+        const std::size_t at = damaged.find(c.holder) + c.at;
+        ASSERT_LT(at, kRead) << c.name;
+        const std::size_t scan_edge = (at / kScan + 1) * kScan;
+        for (const std::size_t edge : {scan_edge - 1, scan_edge, kRead - 1, kRead}) {
+            SCOPED_TRACE(std::string(c.name) + " at byte " + std::to_string(edge));
+            const std::string file = answer(3, "WILDCAT3" + std::string(edge - at, 'W'))(damaged);
+            ASSERT_EQ(file.substr(edge - c.at, c.holder.size()), c.holder);
+            TemporaryDirectory dir;
+            write_bytes(dir.file("KOVA.CFG"), file);
+            const ProgramRun run = run_without_terminal("", dir.path(), false, {"--check"});
+            EXPECT_EQ(run.output, text_of(c.output));
+            EXPECT_EQ(run.exit_status, c.output.size() == 1 ? 0 : 1);
+            int status = -1;
+            std::string errors;
+            EXPECT_EQ(check_in_blocks(file, 1, status, errors), text_of(c.output));
+        }
+    }
+}
+
+// More findings than one write of them holds: every one is printed, in order, and the
+// summary after them, to a pipe and to a file alike. Each block repeats conference 1 and
+// tag letter A, two findings of 118 bytes or so: the findings of 554 blocks are the first
+// to pass 64 KiB.
+TEST(Check, FindingsBeyondOneWriteArePrintedWhole) {
+    for (const int blocks : {1, 553, 554, 555, 2000}) {
+        SCOPED_TRACE(std::to_string(blocks) + " blocks");
+        std::string file = example_file();
+        std::string expected;
+        for (int n = 0; n < blocks; ++n) {
+            file += conference_block({"1", "12", "N", "A", "1"});
+            const auto empty_line = static_cast<std::uint64_t>(32 + 6 * n);
+            expected += "KOVA.CFG:" + std::to_string(empty_line + 1) +
+                        ": CONF is \"1\": conference 1 is also on line 27\n";
+            expected += "KOVA.CFG:" + std::to_string(empty_line + 4) +
+                        ": TAG is \"A\": tag letter A is also on line 30\n";
+        }
+        expected += "KOVA.CFG: a new-file section and " + std::to_string(blocks + 1) +
+                    " conferences; " + std::to_string(2 * blocks) + " problems\n";
+        TemporaryDirectory dir;
+        write_bytes(dir.file("KOVA.CFG"), file);
+        const ProgramRun piped = run_without_terminal("", dir.path(), false, {"--check"});
+        EXPECT_EQ(piped.output, expected);
+        EXPECT_EQ(piped.exit_status, 1);
+        const ProgramRun to_file = run_shell("\"$ZUZIDEZ\" --check >.out", dir.path());
+        EXPECT_EQ(read_bytes(dir.file(".out")), expected);
+        EXPECT_EQ(to_file.exit_status, 1);
+    }
+}
+
 TEST(Check, BlocksThatShareANumberOrATag) {
     const Case cases[] = {
         {"the same conference number, written with a leading zero",
