@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,10 @@ struct Layout {
     std::vector<Expected> new_file;
     std::vector<Expected> conference;
     std::vector<KnownName> names;  // each key name once, with the section it belongs to
+    // The same by their lengths, so a line's name is held against the few of its own
+    // length: --check and the count of a file's conferences classify every line.
+    static constexpr std::size_t kLongestName = 16;
+    std::array<std::vector<KnownName>, kLongestName + 1> names_of_length;
 };
 
 Expected entry_of(const layout::Entry& entry) {
@@ -114,6 +119,10 @@ Layout build_layout() {
         file.conference.push_back(entry_of(entry));
     add_names(file.new_file, Section::new_file, file.names);
     add_names(file.conference, Section::conference, file.names);
+    for (const KnownName& known : file.names) {
+        if (known.name.size() > Layout::kLongestName) throw std::logic_error("a key name too long");
+        file.names_of_length[known.name.size()].push_back(known);
+    }
     return file;
 }
 
@@ -268,8 +277,11 @@ class Findings {
 // ---- What a line is
 
 bool same_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+    if (a.size() != b.size()) return false;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        if ((a[k] | 0x20) != (b[k] | 0x20)) return false;
+    }
+    return true;
 }
 
 enum class Kind { comment, entry, other };
@@ -282,19 +294,30 @@ struct Classified {
 
 // A key name of any case and spacing followed by "=" makes an entry; its exact key
 // text is checked where it is taken.
-Classified classify(const Line& line) {
-    const std::string_view text = line.kept;
-    if (!text.empty() && text[0] == ';') return {Kind::comment, Section::none, {}};
-    const std::size_t begin = text.find_first_not_of(' ');
-    if (begin == std::string_view::npos) return {};
+// The key name of a line shaped as an entry: after any blanks, letters, then any blanks
+// and "="; nothing for any other line, a comment among them.
+std::optional<std::string_view> entry_name_of(std::string_view text) {
+    if (!text.empty() && text[0] == ';') return std::nullopt;
+    std::size_t begin = 0;
+    while (begin < text.size() && text[begin] == ' ')
+        ++begin;
     std::size_t end = begin;
     while (end < text.size() && is_letter(text[end]))
         ++end;
-    const std::size_t equals = text.find_first_not_of(' ', end);
-    if (end == begin || equals == std::string_view::npos || text[equals] != '=') return {};
-    const std::string_view name = text.substr(begin, end - begin);
-    for (const KnownName& known : file_layout().names) {
-        if (same_name(known.name, name)) return {Kind::entry, known.section, known.name};
+    std::size_t equals = end;
+    while (equals < text.size() && text[equals] == ' ')
+        ++equals;
+    if (end == begin || equals == text.size() || text[equals] != '=') return std::nullopt;
+    return text.substr(begin, end - begin);
+}
+
+Classified classify(const Line& line) {
+    const std::string_view text = line.kept;
+    if (!text.empty() && text[0] == ';') return {Kind::comment, Section::none, {}};
+    const std::optional<std::string_view> name = entry_name_of(text);
+    if (!name || name->size() > Layout::kLongestName) return {};
+    for (const KnownName& known : file_layout().names_of_length[name->size()]) {
+        if (same_name(known.name, *name)) return {Kind::entry, known.section, known.name};
     }
     return {};
 }
@@ -810,9 +833,15 @@ std::uint64_t ConfigJudge::problems() const {
     return judgement_->findings().problems();
 }
 
+// The one name held against the line's: counting a file's conferences classifies every
+// line of it.
 bool opens_conference_block(const Line& line) {
-    const Classified c = classify(line);
-    return c.kind == Kind::entry && c.section == Section::conference && c.name == kConferenceName;
+    // Most lines of such a file are the block's other entries: their first letter tells.
+    const std::size_t first = line.kept.find_first_not_of(' ');
+    if (first == std::string_view::npos || (line.kept[first] | 0x20) != (kConferenceName[0] | 0x20))
+        return false;
+    const std::optional<std::string_view> name = entry_name_of(line.kept);
+    return name && same_name(kConferenceName, *name);
 }
 
 }  // namespace zuzidez
