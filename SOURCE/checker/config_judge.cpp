@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -62,6 +61,40 @@ class KeyText {
 
     std::string_view text_;
     bool in_words_ = false;
+    std::uint64_t first_ = 0;
+    std::uint64_t last_ = 0;
+};
+
+// A line of 8 to 16 bytes, as its first and its last eight, which two loads hold
+// against another's: the usual line of a conference block is one.
+class ShortLine {
+  public:
+    static constexpr std::size_t kShortest = sizeof(std::uint64_t);
+    static constexpr std::size_t kLongest = 2 * kShortest;
+
+    ShortLine() = default;
+    // `text` is of kShortest to kLongest bytes.
+    explicit ShortLine(std::string_view text)
+        : size_(text.size()),
+          first_(word_at(text.data())),
+          last_(word_at(text.data() + text.size() - kShortest)) {}
+
+    static bool fits(std::string_view text) {
+        return text.size() >= kShortest && text.size() <= kLongest;
+    }
+    bool is(std::string_view text) const {
+        return text.size() == size_ && size_ != 0 && word_at(text.data()) == first_ &&
+               word_at(text.data() + size_ - kShortest) == last_;
+    }
+
+  private:
+    static std::uint64_t word_at(const char* bytes) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes, kShortest);
+        return word;
+    }
+
+    std::size_t size_ = 0;  // none yet
     std::uint64_t first_ = 0;
     std::uint64_t last_ = 0;
 };
@@ -186,13 +219,7 @@ void append(char*& out, const HexByte& hex) {
     append(out, std::string_view(hex.digits, 2));
 }
 void append(char*& out, std::uint64_t number) {
-    // A line number below 2^32, as a real file's are, is written in 32-bit arithmetic,
-    // which to_chars does faster.
-    if (number <= UINT32_MAX) {
-        out = std::to_chars(out, out + 10, static_cast<std::uint32_t>(number)).ptr;
-    } else {
-        out = std::to_chars(out, out + 20, number).ptr;
-    }
+    out = write_decimal(out, number);
 }
 // Printable ASCII as it is and every other byte as \xHH: no byte of the file reaches
 // the operator's terminal as a control sequence. A long text is cut, with its length.
@@ -385,6 +412,9 @@ class AnswerJudge {
 
     void judge(const Expected& e, const Line& line) {
         const AnswerText a = answer_of(e, line);
+        // The number is read once, for its kind and its first use alike.
+        if (e.unique == Unique::conference && e.answer == Answer::conference_number)
+            return judge_conference(e, line, a);
         if (const std::optional<std::string_view> wanted = answer_problem(e.answer, a))
             return report_not_taken(e, line, *wanted);
         if (line.control) return report_control_byte(e, line);
@@ -400,6 +430,14 @@ class AnswerJudge {
     }
 
   private:
+    void judge_conference(const Expected& e, const Line& line, const AnswerText& a) {
+        const std::optional<std::uint32_t> number = conference_number_in(a);
+        if (!number) return report_not_taken(e, line, *answer_problem(e.answer, a));
+        if (line.control) return report_control_byte(e, line);
+        if (const std::uint64_t first = uses_.of_conference(*number, line.number))
+            report_conference_twice(e, line, *number, first);
+    }
+
     static AnswerText answer_of(const Expected& e, const Line& line) {
         const std::size_t key_size = e.key.text().size();
         return {line.kept.substr(key_size), line.length - key_size, line.rest_is_digits,
@@ -451,6 +489,8 @@ class SectionPosition {
     void open(Section section) {
         section_ = section;
         expected_ = section == Section::conference ? layout_.conference : layout_.new_file;
+        passed_ = section == Section::conference ? std::span<ShortLine>(passed_in_block_)
+                                                 : std::span<ShortLine>(passed_in_new_file_);
         at_ = 0;
         taken_.assign(expected().size(), 0);
         ++(section == Section::conference ? conferences_ : new_file_sections_);
@@ -467,6 +507,21 @@ class SectionPosition {
         if (section_ == Section::none || at_ == expected().size()) return false;
         const Expected& e = expected()[at_];
         return e.role == Role::entry && e.key.begins(line.kept);
+    }
+
+    // Whether `line`, a whole line of text, has the very bytes of the last one taken
+    // without a finding as the entry expected next, one whose answer no other line's
+    // bears on: it is judged as that one was, so it is taken without judging.
+    bool is_as_passed(const Line& line) const {
+        // No section open, passed_ is empty.
+        return at_ < passed_.size() && passed_[at_].is(line.kept) &&
+               line.length == line.kept.size();
+    }
+    // The entry expected at `at` was taken from `line` without a finding.
+    void passed(std::size_t at, const Line& line) {
+        if (expected()[at].unique == Unique::no && line.length == line.kept.size() &&
+            ShortLine::fits(line.kept))
+            passed_[at] = ShortLine(line.kept);
     }
 
     // The first expected line from the next on that `c` can be.
@@ -504,6 +559,11 @@ class SectionPosition {
     std::span<const Expected> expected_ = layout_.new_file;
     std::size_t at_ = 0;
     std::vector<std::uint64_t> taken_;
+    // By expected line, of the section open and of each: what is_as_passed() holds a
+    // line against.
+    std::span<ShortLine> passed_;
+    std::vector<ShortLine> passed_in_new_file_ = std::vector<ShortLine>(layout_.new_file.size());
+    std::vector<ShortLine> passed_in_block_ = std::vector<ShortLine>(layout_.conference.size());
     std::uint64_t new_file_sections_ = 0;
     std::uint64_t conferences_ = 0;
 };
@@ -580,10 +640,16 @@ class LinePlacer {
 
     // Takes the line plain_entry() named; returns that name.
     std::string_view take_next(const Line& line) {
-        const Expected& e = mark_taken(position_.next(), line);
+        const std::size_t at = position_.next();
+        const Expected& e = mark_taken(at, line);
+        const std::uint64_t problems_before = findings_.problems();
         answers_.judge(e, line);
+        if (findings_.problems() == problems_before) position_.passed(at, line);
         return e.label;
     }
+
+    // Takes a line that position().is_as_passed().
+    void take_passed(const Line& line) { position_.take(position_.next(), line.number); }
 
     // Any other line: returns what placing found it to be, an entry's or a header line's
     // name, or nothing.
@@ -707,10 +773,19 @@ class ConfigJudge::Judgement {
     Findings& findings() { return findings_; }
 
     void take(const Line& line) {
+        // Most lines of a file of many blocks are the bytes of one before them: they cost
+        // a compare, and what judging a line needs is not made ready for them.
+        if (!pending_empty_ && placer_.position().is_as_passed(line) && is_plain(line))
+            return placer_.take_passed(line);
+        if (line.length == 0 && !pending_empty_) return hold_empty_line(line);
+        take_judged(line);
+    }
+
+    [[gnu::noinline]] void take_judged(const Line& line) {
         // Nearly every line is the entry expected next, or the CONF that the empty line
         // before it opens a block for, each ended by CR LF: the rest of the checks, and
         // every finding, stay out of their way.
-        if (line.ending == Ending::cr_lf && line.marks == 0 && line.length > 0) {
+        if (is_plain(line)) {
             if (pending_empty_ && pending_empty_->is_plain() &&
                 file_layout().conference.front().key.begins(line.kept)) {
                 const std::uint64_t empty_line = pending_empty_->number;
@@ -733,11 +808,7 @@ class ConfigJudge::Judgement {
                                     "short by a power cut leaves them: zuzidez cuts them off "
                                     "the next time it adds a block or writes a new file");
         }
-        if (line.length == 0) {
-            // Whether it opens a conference block the next line tells.
-            pending_empty_ = EmptyLine{line.number, line.marks, line.ending};
-            return;
-        }
+        if (line.length == 0) return hold_empty_line(line);
         // The marks are told of the entry the line plainly is; its end of what placing
         // found it to be.
         const std::string_view plain = placer_.plain_entry(line);
@@ -745,6 +816,16 @@ class ConfigJudge::Judgement {
         const std::string_view entry =
             plain.empty() ? placer_.place(line) : placer_.take_next(line);
         ends_.ending(line.number, line.ending, entry);
+    }
+
+    // Whether it opens a conference block the next line tells.
+    void hold_empty_line(const Line& line) {
+        pending_empty_ = EmptyLine{line.number, line.marks, line.ending};
+    }
+
+    // A line of text ended by CR LF, with no byte 26 to tell of.
+    static bool is_plain(const Line& line) {
+        return line.ending == Ending::cr_lf && line.marks == 0 && line.length > 0;
     }
 
     // What the writer cuts off: NUL bytes alone after the last line end (a file of NULs

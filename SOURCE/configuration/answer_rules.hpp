@@ -62,6 +62,16 @@ struct AnswerText {
     }
 };
 
+// The conference number the answer gives, when it is one KOVA takes: digits alone,
+// from 0 to 65535.
+inline std::optional<std::uint32_t> conference_number_in(const AnswerText& a) {
+    const Digits d = digits_of(a.kept);
+    if (a.length == 0 || !d.all || !a.rest_is_digits) return std::nullopt;
+    const std::uint32_t number = a.value_after(d.value);
+    if (number >= kConferenceNumbers) return std::nullopt;
+    return number;
+}
+
 // What the answer should have been, in the words a finding uses ("a whole number"),
 // when it is not that. Inline: a script's batch asks it of every answer.
 inline std::optional<std::string_view> answer_problem(layout::Answer kind, const AnswerText& a) {
@@ -77,13 +87,9 @@ inline std::optional<std::string_view> answer_problem(layout::Answer kind, const
         case Answer::whole_number:
             if (!a.is_number()) return "a whole number";
             return std::nullopt;
-        case Answer::conference_number: {
-            const Digits d = digits_of(a.kept);
-            if (a.length == 0 || !d.all || !a.rest_is_digits ||
-                a.value_after(d.value) >= kConferenceNumbers)
-                return "a whole number from 0 to 65535";
+        case Answer::conference_number:
+            if (!conference_number_in(a)) return "a whole number from 0 to 65535";
             return std::nullopt;
-        }
         case Answer::letter:
             if (a.length != 1 || !is_letter(a.kept[0])) return "one letter";
             return std::nullopt;

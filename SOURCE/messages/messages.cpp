@@ -1,7 +1,6 @@
 #include "messages.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 
 namespace zuzidez {
@@ -198,38 +197,10 @@ std::string system_reason(int error) {
     return std::strerror(error);
 }
 
-char* write_for_the_terminal(char* out, std::string_view bytes) {
-    constexpr const char* kDigits = "0123456789ABCDEF";
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F) {
-            *out++ = c;
-        } else {
-            *out++ = '\\';
-            *out++ = 'x';
-            *out++ = kDigits[byte >> 4];
-            *out++ = kDigits[byte & 15];
-        }
-    }
-    return out;
-}
-
 std::string quoted_for_the_terminal(std::string_view bytes) {
     std::string out(4 * bytes.size(), '\0');
     out.resize(static_cast<std::size_t>(write_for_the_terminal(out.data(), bytes) - out.data()));
     return out;
-}
-
-char* write_quoted_as_found(char* out, std::string_view start, std::uint64_t length) {
-    *out++ = '"';
-    out = write_for_the_terminal(out, start.substr(0, kQuotedBytes));
-    *out++ = '"';
-    if (length <= kQuotedBytes) return out;
-    constexpr std::string_view kOpen = "... (";
-    constexpr std::string_view kClose = " bytes)";
-    out = std::copy(kOpen.begin(), kOpen.end(), out);
-    out = std::to_chars(out, out + 20, length).ptr;
-    return std::copy(kClose.begin(), kClose.end(), out);
 }
 
 std::string quoted_as_found(std::string_view start, std::uint64_t length) {

@@ -2,8 +2,12 @@
 // KOVA.CFG, of the input and the output, and the notices of a dialogue.
 #pragma once
 
+#include <algorithm>
+#include <bit>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -117,12 +121,72 @@ std::string quoted_for_the_terminal(std::string_view bytes);
 inline constexpr std::size_t kQuotedBytes = 64;
 std::string quoted_as_found(std::string_view start, std::uint64_t length);
 
+// `number` in decimal at `out`, which has room for kMostDecimalBytes: returns the end of
+// its digits (the bytes after them up to that room may be overwritten).
+inline constexpr std::size_t kMostDecimalBytes = 20;
+
+namespace decimal {
+
+inline constexpr std::uint32_t kEightDigitsCeiling = 100'000'000;
+
+// The eight decimal digits of `number`, below kEightDigitsCeiling, leading zeros
+// included, as bytes in the order they are written: each step splits every lane of
+// the word in two, its high digits in the lower half, with no division and no branch
+// on the number's length (which findings' numbers vary in from one to the next).
+inline std::uint64_t eight_digits(std::uint32_t number) {
+    std::uint64_t lanes = (number / 10000) | std::uint64_t{number % 10000} << 32;
+    std::uint64_t high = ((lanes * 10486) >> 20) & 0x0000007F'0000007F;  // each lane / 100
+    lanes = high | (lanes - high * 100) << 16;
+    high = ((lanes * 103) >> 10) & 0x000F000F'000F000F;  // each lane / 10
+    lanes = high | (lanes - high * 10) << 8;
+    return lanes;
+}
+
+}  // namespace decimal
+
+// Inline, as the two after it are: --check writes two or three numbers in each finding.
+inline char* write_decimal(char* out, std::uint64_t number) {
+    static_assert(std::endian::native == std::endian::little);
+    if (number >= decimal::kEightDigitsCeiling)
+        return std::to_chars(out, out + kMostDecimalBytes, number).ptr;
+    const std::uint64_t digits = decimal::eight_digits(static_cast<std::uint32_t>(number));
+    // The zeros before the first digit, the last digit kept for 0 itself.
+    const int leading = std::countr_zero(digits | std::uint64_t{1} << 56) / 8;
+    const std::uint64_t text = (digits >> (8 * leading)) + 0x30303030'30303030;
+    std::memcpy(out, &text, sizeof text);
+    return out + (8 - leading);
+}
+
 // The same two written at `out`, for --check's findings, which are many: each returns the
 // end of what it wrote. `out` has room for 4 bytes of each byte of `bytes`, or for
 // kMostQuotedAsFound.
-char* write_for_the_terminal(char* out, std::string_view bytes);
+inline char* write_for_the_terminal(char* out, std::string_view bytes) {
+    constexpr const char* kDigits = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F) {
+            *out++ = c;
+        } else {
+            *out++ = '\\';
+            *out++ = 'x';
+            *out++ = kDigits[byte >> 4];
+            *out++ = kDigits[byte & 15];
+        }
+    }
+    return out;
+}
 inline constexpr std::size_t kMostQuotedAsFound =
-    2 + 4 * kQuotedBytes + std::string_view("... ( bytes)").size() + 20;
-char* write_quoted_as_found(char* out, std::string_view start, std::uint64_t length);
+    2 + 4 * kQuotedBytes + std::string_view("... ( bytes)").size() + kMostDecimalBytes;
+inline char* write_quoted_as_found(char* out, std::string_view start, std::uint64_t length) {
+    *out++ = '"';
+    out = write_for_the_terminal(out, start.substr(0, kQuotedBytes));
+    *out++ = '"';
+    if (length <= kQuotedBytes) return out;
+    constexpr std::string_view kOpen = "... (";
+    constexpr std::string_view kClose = " bytes)";
+    out = std::copy(kOpen.begin(), kOpen.end(), out);
+    out = write_decimal(out, length);
+    return std::copy(kClose.begin(), kClose.end(), out);
+}
 
 }  // namespace zuzidez

@@ -659,6 +659,59 @@ TEST(Check, BlocksThatShareANumberOrATag) {
         expect_case(c);
 }
 
+// A line with the bytes of one taken before it in the same place, without a finding, is
+// taken as that one was; what else the line holds, or a finding the one before it had,
+// must still be told. The example's block, a second like it, then a third as the case has it.
+TEST(Check, LinesThatRepeatTheLinesBeforeThem) {
+    const std::string second = conference_block({"2", "12", "N", "B", "1"});
+    const auto then = [&](const std::string& third) { return append(second + third); };
+    const std::string summary = "KOVA.CFG: a new-file section and 3 conferences; ";
+    const Case cases[] = {
+        {"the same lines again",
+         then(conference_block({"3", "12", "N", "C", "1"})),
+         "",
+         {summary + "no problems"},
+         0},
+        {"one of them ended by LF alone",
+         then("\r\nCONF      = 3\r\n  HUBNUM  = 12\r\n  PRIVATE = N\n  TAG     = C\r\n"
+              "  NEXTMSG = 1\r\n"),
+         "",
+         {"KOVA.CFG:41: PRIVATE ends in LF alone, not CR LF", summary + "1 problem"},
+         1},
+        {"one of them with a byte 26 at its end",
+         then("\r\nCONF      = 3\r\n  HUBNUM  = 12\r\n  PRIVATE = N\x1a\r\n  TAG     = C\r\n"
+              "  NEXTMSG = 1\r\n"),
+         "",
+         {"KOVA.CFG:41: byte 26 in PRIVATE, a DOS end-of-file mark, before the end of the file",
+          summary + "1 problem"},
+         1},
+        {"an answer KOVA cannot take, given again",
+         append(conference_block({"2", "12", "X", "B", "1"}) +
+                conference_block({"3", "12", "X", "C", "1"})),
+         "",
+         {"KOVA.CFG:35: PRIVATE is \"X\": expected Y or N",
+          "KOVA.CFG:41: PRIVATE is \"X\": expected Y or N", summary + "2 problems"},
+         1},
+        {"one of them in the place of the next",
+         then("\r\nCONF      = 3\r\n  HUBNUM  = 12\r\n  HUBNUM  = 12\r\n  TAG     = C\r\n"
+              "  NEXTMSG = 1\r\n"),
+         "",
+         {"KOVA.CFG:41: \"  HUBNUM  = 12\" repeats HUBNUM of line 40",
+          "KOVA.CFG:42: PRIVATE is missing before \"  TAG     = C\"", summary + "2 problems"},
+         1},
+        {"a long line that differs only between its first and last eight bytes",
+         append(conference_block({"2", "12", "N", "B", "99999999"}) +
+                "\r\nCONF      = 3\r\n  HUBNUM  = 12\r\n  PRIVATE = N\r\n  TAG     = C\r\n"
+                "  NEXTMSGx= 99999999\r\n"),
+         "",
+         {"KOVA.CFG:43: unexpected line \"  NEXTMSGx= 99999999\"",
+          "KOVA.CFG:43: NEXTMSG is missing at the end of the file", summary + "2 problems"},
+         1},
+    };
+    for (const Case& c : cases)
+        expect_case(c);
+}
+
 // The checker keeps only the start of a long line, and a number's digits may go on past
 // it: wherever they cross that point, and however the blocks cut them, the number must
 // come out whole. Leading zeros of every count up to a kilobyte and more move it there.
