@@ -389,10 +389,6 @@ class FirstUses {
         if (!conference_lines_) conference_lines_ = zeroed_lines(kConferenceNumbers);
         return first_use(conference_lines_[number], line);
     }
-    // The same for tag letter `letter`, 'A' to 'Z'.
-    std::uint64_t of_tag_letter(char letter, std::uint64_t line) {
-        return first_use(tag_lines_[static_cast<std::size_t>(letter - 'A')], line);
-    }
 
   private:
     static std::uint64_t first_use(std::uint64_t& slot, std::uint64_t line) {
@@ -401,8 +397,7 @@ class FirstUses {
         return 0;
     }
 
-    LineTable conference_lines_;                 // by number: the line of its CONF
-    std::array<std::uint64_t, 26> tag_lines_{};  // by letter: the line of its TAG
+    LineTable conference_lines_;  // by number: the line of its CONF
 };
 
 // An entry's answer: what KOVA takes there, and whether another block has it already.
@@ -422,10 +417,6 @@ class AnswerJudge {
             const std::uint32_t number = a.value();
             if (const std::uint64_t first = uses_.of_conference(number, line.number))
                 report_conference_twice(e, line, number, first);
-        } else if (e.unique == Unique::tag_letter) {
-            const char letter = static_cast<char>(a.kept[0] & ~0x20);
-            if (const std::uint64_t first = uses_.of_tag_letter(letter, line.number))
-                report_tag_letter_twice(e, line, letter, first);
         }
     }
 
@@ -462,11 +453,6 @@ class AnswerJudge {
                                                    std::uint32_t number, std::uint64_t first) {
         findings_.report(line.number, e.label, " is ", said(e, line), ": conference ",
                          std::uint64_t{number}, " is also on line ", first);
-    }
-    [[gnu::noinline]] void report_tag_letter_twice(const Expected& e, const Line& line, char letter,
-                                                   std::uint64_t first) {
-        findings_.report(line.number, e.label, " is ", said(e, line), ": tag letter ", letter,
-                         " is also on line ", first);
     }
 
     Findings& findings_;

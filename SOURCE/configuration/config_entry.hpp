@@ -9,8 +9,9 @@ namespace zuzidez::layout {
 
 // What an answer must look like for KOVA to take it.
 enum class Answer { text, yes_no, whole_number, conference_number, letter, tag_and_line };
-// Answers that must differ from one conference block to the next.
-enum class Unique { no, conference, tag_letter };
+// Answers that must differ from one conference block to the next: the conference number
+// alone. A tag letter names one of the six taglines, which many conferences share.
+enum class Unique { no, conference };
 
 struct Entry {
     std::string_view key;  // the key text: key name, blanks, "= "

@@ -118,7 +118,7 @@ inline constexpr std::array<Question<ConferenceAnswers>, 5> kConferenceQuestions
      &ConferenceAnswers::pvt},
     {"Tag letter                        ? ",
      "",
-     {"  TAG     = ", layout::Answer::letter, layout::Unique::tag_letter},
+     {"  TAG     = ", layout::Answer::letter},
      &ConferenceAnswers::tag},
     {"Next message number               ? ",
      "",

@@ -401,8 +401,7 @@ TEST(Check, LinesThatAreNotTheEntryExpectedThere) {
          {"KOVA.CFG:32: \"; KOVA.CFG File Created By: ZUZIDEZ V1.0\": a new-file section belongs "
           "only at the start of the file",
           "KOVA.CFG:58: CONF is \"1\": conference 1 is also on line 27",
-          "KOVA.CFG:61: TAG is \"A\": tag letter A is also on line 30",
-          "KOVA.CFG: 2 new-file sections and 2 conferences; 3 problems"},
+          "KOVA.CFG: 2 new-file sections and 2 conferences; 2 problems"},
          1},
         {"escape sequences are quoted, not sent",
          insert_line(26,
@@ -606,24 +605,29 @@ TEST(Check, ControlBytesAtTheEdgesOfAScanAndOfARead) {
 }
 
 // More findings than one write of them holds: every one is printed, in order, and the
-// summary after them, to a pipe and to a file alike. Each block repeats conference 1 and
-// tag letter A, two findings of 118 bytes or so: the findings of 554 blocks are the first
-// to pass 64 KiB.
+// summary after them, to a pipe and to a file alike. Each block repeats conference 1, a
+// finding of 60 bytes or so, and tag letter A, which is none: the counts of blocks around
+// the first whose findings pass 64 KiB, worked out from the findings themselves.
 TEST(Check, FindingsBeyondOneWriteArePrintedWhole) {
-    for (const int blocks : {1, 553, 554, 555, 2000}) {
+    const auto finding = [](int n) {
+        const auto empty_line = static_cast<std::uint64_t>(32 + 6 * n);
+        return "KOVA.CFG:" + std::to_string(empty_line + 1) +
+               ": CONF is \"1\": conference 1 is also on line 27\n";
+    };
+    int first_past = 0;
+    for (std::size_t bytes = 0; bytes <= 65536; ++first_past)
+        bytes += finding(first_past).size();
+    for (const int blocks : {1, first_past - 1, first_past, first_past + 1, 4 * first_past}) {
         SCOPED_TRACE(std::to_string(blocks) + " blocks");
         std::string file = example_file();
         std::string expected;
         for (int n = 0; n < blocks; ++n) {
             file += conference_block({"1", "12", "N", "A", "1"});
-            const auto empty_line = static_cast<std::uint64_t>(32 + 6 * n);
-            expected += "KOVA.CFG:" + std::to_string(empty_line + 1) +
-                        ": CONF is \"1\": conference 1 is also on line 27\n";
-            expected += "KOVA.CFG:" + std::to_string(empty_line + 4) +
-                        ": TAG is \"A\": tag letter A is also on line 30\n";
+            expected += finding(n);
         }
         expected += "KOVA.CFG: a new-file section and " + std::to_string(blocks + 1) +
-                    " conferences; " + std::to_string(2 * blocks) + " problems\n";
+                    " conferences; " + std::to_string(blocks) +
+                    (blocks == 1 ? " problem\n" : " problems\n");
         TemporaryDirectory dir;
         write_bytes(dir.file("KOVA.CFG"), file);
         const ProgramRun piped = run_without_terminal("", dir.path(), false, {"--check"});
@@ -643,12 +647,22 @@ TEST(Check, BlocksThatShareANumberOrATag) {
          {"KOVA.CFG:33: CONF is \"01\": conference 1 is also on line 27",
           "KOVA.CFG: a new-file section and 2 conferences; 1 problem"},
          1},
-        {"the same tag letter in the other case",
+        // A tag letter names one of the six taglines: conferences share them.
+        {"the same tag letter, in the other case too",
          kNone,
-         add_input({"2", "13", "N", "a", "1"}),
-         {"KOVA.CFG:36: TAG is \"a\": tag letter A is also on line 30",
-          "KOVA.CFG: a new-file section and 2 conferences; 1 problem"},
-         1},
+         add_input({"2", "13", "N", "a", "1"}) + add_input({"3", "13", "N", "A", "1"}),
+         {"KOVA.CFG: a new-file section and 3 conferences; no problems"},
+         0},
+        {"forty conferences, every one with tag letter A",
+         kNone,
+         [] {
+             std::string input;
+             for (int n = 2; n <= 40; ++n)
+                 input += add_input({std::to_string(n), "13", "N", "A", "1"});
+             return input;
+         }(),
+         {"KOVA.CFG: a new-file section and 40 conferences; no problems"},
+         0},
         {"conference 0 and 65535 are two",
          kNone,
          add_input({"0", "1", "N", "B", "1"}) + add_input({"65535", "1", "N", "C", "1"}),
