@@ -581,6 +581,8 @@ class EndsAndMarks {
                 return findings_.report(line, subject, " ends in LF alone, not CR LF");
             case Ending::cr:
                 return findings_.report(line, subject, " ends in CR alone, not CR LF");
+            case Ending::cr_cr_lf:
+                return findings_.report(line, subject, " ends in CR CR LF, not CR LF");
             case Ending::none:
                 if (entry.empty()) {
                     return findings_.report(line,

@@ -58,8 +58,8 @@ std::uint64_t controls_in(std::string_view block, std::size_t chunk) {
     return control_bits(tail);
 }
 
-// Cuts bytes into lines at CR LF, a lone LF or a lone CR, however the blocks they come
-// in cut them. A line's kept text is handed on where it stands in its block; only a line
+// Cuts bytes into lines at CR LF, CR CR LF, a lone LF or a lone CR, however the blocks
+// they come in cut them. A line's kept text is handed on where it stands in its block; only a line
 // that runs on into the next block, or that a byte 26 breaks, has its kept bytes copied.
 class LineSplitter {
   public:
@@ -70,12 +70,7 @@ class LineSplitter {
     void take(std::string_view block) {
         if (block.empty()) return;
         block_ = block;
-        std::size_t at = 0;
-        if (after_cr_) {
-            after_cr_ = false;
-            if (block[0] == '\n') at = 1;
-            end_line(at == 0 ? Ending::cr : Ending::cr_lf);
-        }
+        std::size_t at = end_pending_crs();
         for (std::size_t chunk = 0; chunk < block.size(); chunk += kScanBytes) {
             std::uint64_t controls = controls_in(block, chunk);
             // The LF of a CR LF, or of one cut by the blocks, may be this chunk's first
@@ -85,9 +80,9 @@ class LineSplitter {
                 const std::size_t control =
                     chunk + static_cast<std::size_t>(std::countr_zero(controls));
                 at = take_up_to(at, control);
-                // The control byte is taken, and the LF after a CR with it: the next bit.
-                controls &= controls - 1;
-                if (at == control + 2) controls &= controls - 1;
+                // The control byte is taken, and the CR and LF of its line end with it.
+                const std::size_t taken = at - chunk;
+                controls = taken >= kScanBytes ? 0 : controls & (~std::uint64_t{0} << taken);
             }
         }
         add_text(at, block.size());
@@ -97,8 +92,10 @@ class LineSplitter {
 
     // The bytes have ended: the last line is handed on, then the end.
     void finish() {
-        if (after_cr_) {
-            end_line(Ending::cr);
+        if (pending_crs_ > 0) {
+            // Nothing came after them: each is a line end of its own.
+            for (; pending_crs_ > 0; --pending_crs_)
+                end_line(Ending::cr);
         } else if (line_.length > 0 || line_.marks > 0) {
             // The file's last byte, when it is 26, is the one place a DOS mark may stand.
             if (last_byte_is_mark_) --line_.marks;
@@ -134,9 +131,61 @@ class LineSplitter {
     };
     std::optional<PlainEnd> plain_end(std::size_t at) const {
         if (block_[at] == '\n') return PlainEnd{Ending::lf, at + 1};
-        if (block_[at] != '\r' || at + 1 == block_.size()) return std::nullopt;
+        if (block_[at] != '\r') return std::nullopt;
+        return cr_end(at);
+    }
+
+    // The line end that the CR at `at` begins, where the block holds enough to tell.
+    std::optional<PlainEnd> cr_end(std::size_t at) const {
+        const std::size_t size = block_.size();
+        if (at + 1 == size) return std::nullopt;
         if (block_[at + 1] == '\n') return PlainEnd{Ending::cr_lf, at + 2};
+        if (block_[at + 1] != '\r') return PlainEnd{Ending::cr, at + 1};
+        if (at + 2 == size) return std::nullopt;
+        if (block_[at + 2] == '\n') return PlainEnd{Ending::cr_cr_lf, at + 3};
         return PlainEnd{Ending::cr, at + 1};
+    }
+
+    // The CRs that ended the block before, ended now the bytes after them tell how:
+    // returns where this block's own bytes begin.
+    std::size_t end_pending_crs() {
+        std::size_t at = 0;
+        while (pending_crs_ > 0 && at < block_.size()) {
+            const char next = block_[at];
+            if (pending_crs_ == 2) {
+                if (next == '\n') {
+                    end_line(Ending::cr_cr_lf);
+                    pending_crs_ = 0;
+                    return at + 1;
+                }
+                end_line(Ending::cr);  // the first CR stood alone; the second is still open
+                pending_crs_ = 1;
+                continue;
+            }
+            if (next == '\n') {
+                end_line(Ending::cr_lf);
+                pending_crs_ = 0;
+                return at + 1;
+            }
+            if (next != '\r') {
+                end_line(Ending::cr);
+                pending_crs_ = 0;
+                return at;
+            }
+            if (at + 1 == block_.size()) {
+                pending_crs_ = 2;  // CR, then this block's lone CR: the next block tells
+                return at + 1;
+            }
+            if (block_[at + 1] == '\n') {
+                end_line(Ending::cr_cr_lf);
+                pending_crs_ = 0;
+                return at + 2;
+            }
+            end_line(Ending::cr);  // the CR before stood alone; this one is read as any
+            pending_crs_ = 0;
+            return at;
+        }
+        return at;
     }
 
     // Nearly every line: its text from `from` to `to` has no control byte, it all is
@@ -161,13 +210,15 @@ class LineSplitter {
             case '\n':
                 end_line(Ending::lf);
                 return at + 1;
-            case '\r':
-                if (at + 1 == block_.size()) {
-                    after_cr_ = true;  // the next block says whether LF follows
-                    return at + 1;
+            case '\r': {
+                if (const std::optional<PlainEnd> end = cr_end(at)) {
+                    end_line(end->ending);
+                    return end->next;
                 }
-                end_line(block_[at + 1] == '\n' ? Ending::cr_lf : Ending::cr);
-                return block_[at + 1] == '\n' ? at + 2 : at + 1;
+                // The next block says whether LF follows: the CRs up to the block's end.
+                pending_crs_ = static_cast<int>(block_.size() - at);
+                return block_.size();
+            }
             case '\x1a':
                 // No text: the line's text goes on after it, so its kept bytes no longer
                 // stand together in the block.
@@ -247,7 +298,7 @@ class LineSplitter {
     bool is_carried_ = false;    // the kept bytes are in carried_, not in the block
     std::string carried_;
     std::uint64_t lines_ = 0;
-    bool after_cr_ = false;
+    int pending_crs_ = 0;  // CRs that ended the last block, their line end not yet known
     bool last_byte_is_mark_ = false;
 };
 

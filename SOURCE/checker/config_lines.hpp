@@ -20,7 +20,9 @@ using ReadBlock = std::function<long(char* buffer, std::size_t size)>;
 // The blocks of an open descriptor, a read that a signal broke off taken again.
 ReadBlock reading(int fd);
 
-enum class Ending { cr_lf, lf, cr, none };
+// CR CR LF, which a repair that adds a CR to every LF leaves on a line that had one, is
+// one line end, so a line's number is the one an editor shows.
+enum class Ending { cr_lf, lf, cr, cr_cr_lf, none };
 
 // Enough of a line for its key text and for what a finding quotes; of the rest only
 // what the checks need is kept, so a line of any length costs the same memory.
