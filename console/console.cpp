@@ -308,9 +308,6 @@ void Console::drop_rest_of_paste_typed() {
 bool Console::painting() const {
     return session_->painting();
 }
-bool Console::input_is_terminal() const {
-    return session_->input_is_terminal();
-}
 bool Console::line_ready() const {
     return session_->line_ready();
 }

@@ -88,10 +88,9 @@ class Console {
     // answers of `recall`, newest first, to be edited as typed ones are.
     bool gets(std::string& line);
     bool gets(std::string& line, std::span<const std::string> recall);
-    // Where the input is not the terminal: whether it is a script's, and its next line
-    // as a view, good until the next line is read; false at the end of input. A batch
-    // reads six a dialogue, none of them copied.
-    bool reads_script() const { return script_lines_ != nullptr; }
+    // Where the input is not the terminal, a script's next line as a view, good until the
+    // next line is read; nothing at the end of input. A batch reads six a dialogue, none
+    // of them copied.
     [[gnu::always_inline]] std::optional<std::string_view> next_script_line() {
         return script_lines_->next_view();
     }
@@ -113,7 +112,7 @@ class Console {
     // questions of the dialogue it began in and chooses nothing from the menu. Nothing
     // without a terminal.
     void drop_rest_of_paste() {
-        if (!script_lines_) drop_rest_of_paste_typed();
+        if (input_is_terminal()) drop_rest_of_paste_typed();
     }
 
     // Whether the console operations draw into a model something can see: where not,
@@ -122,7 +121,7 @@ class Console {
     // Whether the screen is painted on a terminal (else the model runs unseen).
     bool painting() const;
     // Whether the lines come from the operator at the terminal (else from a file or pipe).
-    bool input_is_terminal() const;
+    bool input_is_terminal() const { return script_lines_ == nullptr; }
     // Whether the next gets returns at once, its line already read: if not, it may wait.
     bool line_ready() const;
 

@@ -8,7 +8,6 @@
 #include <new>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +140,15 @@ void add_names(const std::vector<Expected>& section, Section where, std::vector<
     }
 }
 
+constexpr bool names_fit(std::span<const layout::Entry> entries) {
+    for (const layout::Entry& entry : entries) {
+        if (layout::key_name(entry.key).size() > Layout::kLongestName) return false;
+    }
+    return true;
+}
+static_assert(names_fit(layout::kNewFileEntries) && names_fit(layout::kConferenceEntries),
+              "every key name has its row in names_of_length");
+
 Layout build_layout() {
     Layout file;
     file.first_header = layout::kNewFileHeader.substr(0, layout::kNewFileHeader.find('\n'));
@@ -152,10 +160,8 @@ Layout build_layout() {
         file.conference.push_back(entry_of(entry));
     add_names(file.new_file, Section::new_file, file.names);
     add_names(file.conference, Section::conference, file.names);
-    for (const KnownName& known : file.names) {
-        if (known.name.size() > Layout::kLongestName) throw std::logic_error("a key name too long");
+    for (const KnownName& known : file.names)
         file.names_of_length[known.name.size()].push_back(known);
-    }
     return file;
 }
 

@@ -13,7 +13,7 @@
 
 namespace zuzidez {
 
-// The new file's answers, named after their entries; each holds the typed line and LF.
+// The new file's answers, named after their entries; each holds the typed line.
 struct NewFileAnswers {
     std::string syst, work, qwkdir, repdir, logfile, packer, append, atfilter, ver, ttag, privname;
     std::string importa, exporta, importb, exportb, importc, exportc, importd, exportd, importe,

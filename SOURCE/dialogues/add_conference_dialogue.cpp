@@ -17,9 +17,8 @@ using console::colour::kWhite;
 // At a terminal alone: a script's blocks are what it sent.
 void say_what_was_added(Run& run) {
     if (!run.console.input_is_terminal()) return;
-    const std::string& conf = run.conference_answers.conf;
-    const std::string_view number = std::string_view(conf).substr(0, conf.size() - 1);
-    run.reports.show_on_menu(conference_added(number, conferences_in(kConfigFileName)));
+    run.reports.show_on_menu(
+        conference_added(run.conference_answers.conf, conferences_in(kConfigFileName)));
 }
 
 }  // namespace
@@ -32,7 +31,7 @@ int add(Run& run) {
     if (skipped_after_a_failure(run, dialogue)) return 1;
     // A script's blocks after its first, while the run holds KOVA.CFG: nothing made or
     // committed for each.
-    if (run.console.reads_script() && run.held_file.takes_next_block()) {
+    if (!run.console.input_is_terminal() && run.held_file.takes_next_block()) {
         run.console.textcolor(kWhite);
         add_held_block(run, dialogue);
         return 1;

@@ -178,7 +178,7 @@ void report_lines_after_exit(Run& run) {
 // The menu's line: typed into `typed`, where Up finds it again, or a script's line as
 // the console read it.
 bool read_menu_line(Run& run, std::string& typed, std::string_view& line) {
-    if (run.console.reads_script()) {
+    if (!run.console.input_is_terminal()) {
         const std::optional<std::string_view> read = read_script_line(run);
         if (read) line = *read;
         return read.has_value();

@@ -123,9 +123,8 @@ void ask_at_terminal(Run& run, std::span<const Question<Answers>> questions, Ans
         const bool read = read_answer_recalling(run, answer);
         note_refusal(run, asked);
         if (!read) return note_end_of_input(run, asked);
-        answer += '\n';
         if (asked.refused) continue;
-        file.write_entry(q.entry.key, std::string_view(answer).substr(0, answer.size() - 1));
+        file.write_entry(q.entry.key, answer);
     }
 }
 
@@ -166,7 +165,7 @@ void ask_script(Run& run, Entries& file, Asked& asked, std::index_sequence<k...>
 
 template <const auto& kTable, std::size_t kBegin, std::size_t kEnd, typename Answers>
 void ask(Run& run, Answers& answers, ConfigFile& file, Asked& asked) {
-    if (run.console.reads_script()) {
+    if (!run.console.input_is_terminal()) {
         ask_script<kTable, kBegin>(run, file, asked, std::make_index_sequence<kEnd - kBegin>());
     } else {
         const std::span<const Question<Answers>> questions = kTable;
@@ -256,11 +255,10 @@ bool add_held_block(Run& run, const Dialogue<ConferenceAnswers>& dialogue) {
     return false;
 }
 
-bool skip_after_a_failure(Run& run, std::size_t answers) {
+void skip_after_a_failure(Run& run, std::size_t answers) {
     // Once: a batch may have sent thousands.
     if (run.after_failure.says_skip()) run.reports.report(std::string(kSentDialoguesNotRun));
     drop_answers(run, answers);
-    return true;
 }
 
 // For the two dialogues' tables.

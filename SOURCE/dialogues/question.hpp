@@ -80,8 +80,8 @@ bool begin_dialogue(Run& run, const Dialogue<Answers>& dialogue, Answers& answer
 
 // Asks the questions kBegin up to kEnd of the table kTable in order, on from what
 // `asked` holds: its prompt on the screen, one line of input, the entry (its key text
-// and the answer) to the file; at a terminal the line goes into its field with an LF
-// appended, where Up finds it again. The end or a failure of the input ends the asking;
+// and the answer) to the file; at a terminal the line goes into its field, where Up
+// finds it again. The end or a failure of the input ends the asking;
 // after a refused write, what follows is the run's rule after a failure
 // (after_failure.hpp).
 template <const auto& kTable, std::size_t kBegin, std::size_t kEnd, typename Answers>
@@ -115,13 +115,15 @@ inline void await_choice(Run& run) {
 }
 
 // Reads and drops a dialogue's `answers` lines of a script, where the dialogue is not run
-// after a failure; true.
-bool skip_after_a_failure(Run& run, std::size_t answers);
+// after a failure.
+void skip_after_a_failure(Run& run, std::size_t answers);
 // Whether a script's dialogue is not run, its answers read and dropped: a dialogue
 // before it failed, and this one was sent with it.
 template <typename Answers>
 bool skipped_after_a_failure(Run& run, const Dialogue<Answers>& dialogue) {
-    return run.after_failure.skips_next() && skip_after_a_failure(run, dialogue.answers());
+    if (!run.after_failure.skips_next()) return false;
+    skip_after_a_failure(run, dialogue.answers());
+    return true;
 }
 
 // Brings to disk what an unattended run wrote, before the program ends.

@@ -39,7 +39,7 @@ class Run {
     Reports reports;
     HeldFile held_file;
     Recall recall;  // in use where the operator types at the terminal
-    // The dialogues' answers, each field holding the typed line and its LF: a dialogue
+    // The answers typed at the terminal, each field holding the typed line: a dialogue
     // reads each into the room the last run of it left.
     NewFileAnswers new_file_answers;
     ConferenceAnswers conference_answers;

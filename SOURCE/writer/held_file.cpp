@@ -5,12 +5,8 @@
 #include <algorithm>
 
 #include "SOURCE/files/file_io.hpp"
-#include "console/input/line_reader.hpp"
 
 namespace zuzidez {
-
-// The block's room holds the longest line a script's reader hands out.
-static_assert(HeldFile::kLongestAnswer >= console::kLineBound);
 
 void Unsent::grow(std::size_t more) {
     const std::size_t capacity = std::max<std::size_t>(256, 2 * (size_ + more));

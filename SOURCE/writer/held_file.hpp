@@ -15,6 +15,7 @@
 
 #include "SOURCE/files/file_names.hpp"
 #include "SOURCE/messages/messages.hpp"
+#include "console/input/line_reader.hpp"
 
 namespace zuzidez {
 
@@ -42,6 +43,16 @@ namespace zuzidez {
     return to + n;
 }
 
+// `key` and `text` as one line ended CR LF, at `to`; where the line ends there. An
+// answer holds no line end, so nothing is searched.
+[[gnu::always_inline]] inline char* put_line(char* to, std::string_view key,
+                                             std::string_view text) {
+    char* at = copy_short(copy_short(to, key), text);
+    at[0] = '\r';
+    at[1] = '\n';
+    return at + 2;
+}
+
 // What a dialogue writes before it goes to the file: grown once, then reused for every
 // dialogue of the run, and appended to by plain copies.
 class Unsent {
@@ -52,16 +63,9 @@ class Unsent {
         std::memcpy(bytes_.get() + size_, bytes.data(), bytes.size());
         size_ += bytes.size();
     }
-    // `key` and `text` as one line, ended CR LF: an answer holds no line end, so
-    // nothing is searched.
     // Inline wherever it is called: a batch's keys are constants, and so their copies.
     [[gnu::always_inline]] void append_line(std::string_view key, std::string_view text) {
-        const std::size_t length = key.size() + text.size() + 2;
-        if (capacity_ - size_ < length) grow(length);
-        char* at = copy_short(copy_short(bytes_.get() + size_, key), text);
-        at[0] = '\r';
-        at[1] = '\n';
-        size_ += length;
+        wrote_up_to(put_line(room_for(key.size() + text.size() + 2), key, text));
     }
     // Room for `most` more bytes, to be written at the pointer given, and how far they
     // came: a script's block goes in by plain stores, its size checked once.
@@ -109,10 +113,7 @@ class HeldFile {
     class Block {
       public:
         [[gnu::always_inline]] void write_entry(std::string_view key, std::string_view answer) {
-            at_ = copy_short(copy_short(at_, key), answer);
-            at_[0] = '\r';
-            at_[1] = '\n';
-            at_ += 2;
+            at_ = put_line(at_, key, answer);
         }
 
       private:
@@ -120,12 +121,11 @@ class HeldFile {
         explicit Block(char* at) : at_(at) {}
         char* at_;
     };
-    // Room for a block of `entries` lines of an answer each, their keys no longer than
-    // this.
+    // Room for a block of `entries` lines, their keys no longer than this, their answers
+    // no longer than a script's line is kept.
     static constexpr std::size_t kLongestKey = 64;
-    static constexpr std::size_t kLongestAnswer = 4095;  // the most a line keeps
     Block begin_block(std::size_t entries) {
-        return Block(unsent_.room_for(entries * (kLongestKey + kLongestAnswer + 2)));
+        return Block(unsent_.room_for(entries * (kLongestKey + console::kLineBound + 2)));
     }
     void end_block(const Block& block) { unsent_.wrote_up_to(block.at_); }
 
