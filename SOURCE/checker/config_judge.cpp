@@ -13,6 +13,7 @@
 
 #include "SOURCE/configuration/answer_rules.hpp"
 #include "SOURCE/configuration/config_layout.hpp"
+#include "SOURCE/configuration/entry_names.hpp"
 #include "SOURCE/messages/messages.hpp"
 
 namespace zuzidez {
@@ -309,14 +310,6 @@ class Findings {
 
 // ---- What a line is
 
-bool same_name(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t k = 0; k < a.size(); ++k) {
-        if ((a[k] | 0x20) != (b[k] | 0x20)) return false;
-    }
-    return true;
-}
-
 enum class Kind { comment, entry, other };
 
 struct Classified {
@@ -325,25 +318,8 @@ struct Classified {
     std::string_view name;            // of an entry: its key name as the layout has it
 };
 
-// A key name of any case and spacing followed by "=" makes an entry; its exact key
-// text is checked where it is taken.
-// The key name of a line shaped as an entry: after any blanks, letters, then any blanks
-// and "="; nothing for any other line, a comment among them.
-std::optional<std::string_view> entry_name_of(std::string_view text) {
-    if (!text.empty() && text[0] == ';') return std::nullopt;
-    std::size_t begin = 0;
-    while (begin < text.size() && text[begin] == ' ')
-        ++begin;
-    std::size_t end = begin;
-    while (end < text.size() && is_letter(text[end]))
-        ++end;
-    std::size_t equals = end;
-    while (equals < text.size() && text[equals] == ' ')
-        ++equals;
-    if (end == begin || equals == text.size() || text[equals] != '=') return std::nullopt;
-    return text.substr(begin, end - begin);
-}
-
+// A key name of any case and spacing followed by "=" makes an entry (entry_name_of);
+// its exact key text is checked where it is taken.
 Classified classify(const Line& line) {
     const std::string_view text = line.kept;
     if (!text.empty() && text[0] == ';') return {Kind::comment, Section::none, {}};
@@ -578,33 +554,100 @@ class EndsAndMarks {
         if (!first_mark_line_) first_mark_line_ = line;
     }
 
+    // Every line that does not end in CR LF comes here, in order. While each from the
+    // first on ends in the same wrong way, their findings are held as one: a file whose
+    // line ends an editor changed gets one finding, and the way to mend it.
     void ending(std::uint64_t line, Ending ending, std::string_view entry) {
-        const std::string_view subject = entry.empty() ? "the line" : entry;
-        switch (ending) {
-            case Ending::cr_lf:
-                return;
-            case Ending::lf:
-                return findings_.report(line, subject, " ends in LF alone, not CR LF");
-            case Ending::cr:
-                return findings_.report(line, subject, " ends in CR alone, not CR LF");
-            case Ending::cr_cr_lf:
-                return findings_.report(line, subject, " ends in CR CR LF, not CR LF");
-            case Ending::none:
-                if (entry.empty()) {
-                    return findings_.report(line,
-                                            "the last line has no line end: the file may be cut");
-                }
-                return findings_.report(line, entry,
-                                        ", the last line, has no line end: the file may be cut");
+        if (run_open_ && line != seen_to_ + 1) end_run();  // a line ended CR LF between
+        seen_to_ = line;
+        if (ending == Ending::cr_lf) return end_run();
+        if (ending != Ending::none && run_open_ && (!run_ending_ || *run_ending_ == ending)) {
+            if (!run_ending_) {
+                run_ending_ = ending;
+                run_subject_ = entry;
+            }
+            run_to_ = line;
+            return;
         }
+        if (ending != Ending::none) end_run();
+        report(line, ending, entry);
+    }
+
+    // Before anything is said of a line: where it cannot go on with the lines held, they
+    // are told of first, so the findings stay in the order of their lines.
+    void line_begins(std::uint64_t line, Ending ending) {
+        if (!run_open_) return;
+        const bool goes_on = line == seen_to_ + 1 && ending != Ending::cr_lf &&
+                             (!run_ending_ || ending == Ending::none || ending == *run_ending_);
+        if (!goes_on) return end_run();
+        // A line without a line end is the last: every line before it was held.
+        if (ending == Ending::none) end_run_as_whole_file();
+    }
+
+    // A line ended CR LF that did not come to ending(): the plain lines, which are most.
+    void plain_ending() {
+        if (run_open_) end_run();
+    }
+
+    // After the last line, `last_line` its number.
+    void finish(std::uint64_t last_line) {
+        if (run_open_ && seen_to_ == last_line) return end_run_as_whole_file();
+        end_run();
     }
 
     // The first line a byte 26 stood on before the end of the file.
     std::optional<std::uint64_t> first_mark_line() const { return first_mark_line_; }
 
   private:
+    static std::string_view words_of(Ending ending) {
+        switch (ending) {
+            case Ending::lf:
+                return "LF alone";
+            case Ending::cr:
+                return "CR alone";
+            case Ending::cr_cr_lf:
+                return "CR CR LF";
+            case Ending::cr_lf:
+            case Ending::none:
+                break;
+        }
+        return "CR LF";
+    }
+
+    void report(std::uint64_t line, Ending ending, std::string_view entry) {
+        const std::string_view subject = entry.empty() ? "the line" : entry;
+        if (ending != Ending::none)
+            return findings_.report(line, subject, " ends in ", words_of(ending), ", not CR LF");
+        if (entry.empty())
+            return findings_.report(line, "the last line has no line end: the file may be cut");
+        findings_.report(line, entry, ", the last line, has no line end: the file may be cut");
+    }
+
+    // The lines held from the first on: one of them alone is told of as any line is.
+    [[gnu::noinline]] void end_run() {
+        if (!run_open_) return;
+        run_open_ = false;
+        if (!run_ending_) return;
+        if (run_to_ == 1) return report(1, *run_ending_, run_subject_);
+        findings_.report(run_to_, "lines 1 to ", run_to_, " end in ", words_of(*run_ending_),
+                         ", not CR LF");
+    }
+
+    void end_run_as_whole_file() {
+        if (!run_open_ || !run_ending_) return end_run();
+        run_open_ = false;
+        findings_.report(run_to_, "every line ends in ", words_of(*run_ending_), ", not CR LF (",
+                         counted(run_to_, "", "1 line", "lines"),
+                         "): zuzidez --fix-line-ends makes them CR LF");
+    }
+
     Findings& findings_;
     std::optional<std::uint64_t> first_mark_line_;
+    bool run_open_ = true;  // every line so far came to ending() in the same wrong way
+    std::optional<Ending> run_ending_;
+    std::string_view run_subject_;  // what the first of them is
+    std::uint64_t run_to_ = 0;      // the last of them
+    std::uint64_t seen_to_ = 0;     // the last line that came to ending()
 };
 
 void report_missing(Findings& findings, std::span<const Expected> expected, std::uint64_t line,
@@ -769,8 +812,10 @@ class ConfigJudge::Judgement {
     void take(const Line& line) {
         // Most lines of a file of many blocks are the bytes of one before them: they cost
         // a compare, and what judging a line needs is not made ready for them.
-        if (!pending_empty_ && placer_.position().is_as_passed(line) && is_plain(line))
+        if (!pending_empty_ && placer_.position().is_as_passed(line) && is_plain(line)) {
+            ends_.plain_ending();
             return placer_.take_passed(line);
+        }
         if (line.length == 0 && !pending_empty_) return hold_empty_line(line);
         take_judged(line);
     }
@@ -787,6 +832,7 @@ class ConfigJudge::Judgement {
                 placer_.start_conference(empty_line, {"before the empty line", std::nullopt}, true);
             }
             if (!pending_empty_ && !placer_.plain_entry(line).empty()) {
+                ends_.plain_ending();
                 placer_.take_next(line);
                 return;
             }
@@ -796,6 +842,7 @@ class ConfigJudge::Judgement {
 
     [[gnu::noinline]] void take_any(const Line& line) {
         if (pending_empty_) resolve_pending_empty(&line);
+        ends_.line_begins(line.number, line.ending);
         if (is_torn_tail(line)) {
             return findings_.report(line.number, line.length,
                                     " NUL bytes after the last whole line, as an append cut "
@@ -837,6 +884,7 @@ class ConfigJudge::Judgement {
     void finish(std::uint64_t last_line) {
         if (pending_empty_) resolve_pending_empty(nullptr);
         placer_.close_section(last_line, {"at the end of the file", std::nullopt});
+        ends_.finish(last_line);
     }
 
     void add_summary() {
@@ -848,6 +896,7 @@ class ConfigJudge::Judgement {
     void resolve_pending_empty(const Line* next) {
         const EmptyLine empty = *pending_empty_;
         pending_empty_.reset();
+        ends_.line_begins(empty.number, empty.ending);
         constexpr std::string_view kEmptyLine = "the empty line";
         ends_.marks(empty.number, empty.marks, kEmptyLine);
         const bool opens_block = next != nullptr && opens_block_after_empty_line(*next);

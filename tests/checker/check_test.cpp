@@ -106,6 +106,16 @@ Damage line_end(std::size_t number, std::string end) {
         return out;
     };
 }
+// Every line end changed, but for one line's, given its own.
+Damage every_line_end(std::string end, std::size_t but = 0, std::string its_end = "") {
+    return [=](const std::string& file) {
+        Lines lines = split(file);
+        std::string out;
+        for (std::size_t k = 0; k < lines.size(); ++k)
+            out += lines[k] + (k + 1 == but ? its_end : end);
+        return out;
+    };
+}
 Damage append(std::string bytes) {
     return [=](const std::string& file) { return file + bytes; };
 }
@@ -113,21 +123,6 @@ Damage both(Damage first, Damage second) {
     return [=](const std::string& file) { return second(first(file)); };
 }
 const Damage kNone = [](const std::string& file) { return file; };
-
-// What each line of the worked example's file is, as a finding names it.
-Lines example_line_names() {
-    const auto name_of = [](const std::string& key) {
-        const std::size_t begin = key.find_first_not_of(' ');
-        return key.substr(begin, key.find_first_of(" =", begin) - begin);
-    };
-    Lines names = {"header line 1", "header line 2"};
-    for (const std::string& key : kMainKeys)
-        names.push_back(name_of(key));
-    names.push_back("the empty line");
-    for (const std::string& key : kConferenceKeys)
-        names.push_back(name_of(key));
-    return names;
-}
 
 struct Case {
     const char* name;
@@ -423,16 +418,6 @@ TEST(Check, LinesThatAreNotTheEntryExpectedThere) {
 
 TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
     const std::string summary = "KOVA.CFG: a new-file section and 1 conference; ";
-    const Lines all_lf = [] {
-        Lines lines;
-        const Lines names = example_line_names();
-        for (std::size_t k = 0; k < names.size(); ++k) {
-            lines.push_back("KOVA.CFG:" + std::to_string(k + 1) + ": " + names[k] +
-                            " ends in LF alone, not CR LF");
-        }
-        lines.push_back("KOVA.CFG: a new-file section and 1 conference; 31 problems");
-        return lines;
-    }();
     const Case cases[] = {
         {"one line ended by LF alone",
          line_end(5, "\n"),
@@ -444,9 +429,56 @@ TEST(Check, LineEndsCutFilesAndEndOfFileMarks) {
          "",
          {"KOVA.CFG:30: TAG ends in CR alone, not CR LF", summary + "1 problem"},
          1},
+        // A file an editor gave its own line ends: one finding, and the way to mend it.
         {"every line ended by LF alone",
-         [](const std::string& file) { return std::regex_replace(file, std::regex("\r\n"), "\n"); },
-         "", all_lf, 1},
+         every_line_end("\n"),
+         "",
+         {"KOVA.CFG:31: every line ends in LF alone, not CR LF (31 lines): zuzidez "
+          "--fix-line-ends makes them CR LF",
+          summary + "1 problem"},
+         1},
+        {"every line ended by CR alone",
+         every_line_end("\r"),
+         "",
+         {"KOVA.CFG:31: every line ends in CR alone, not CR LF (31 lines): zuzidez "
+          "--fix-line-ends makes them CR LF",
+          summary + "1 problem"},
+         1},
+        {"every line ended by CR CR LF",
+         every_line_end("\r\r\n"),
+         "",
+         {"KOVA.CFG:31: every line ends in CR CR LF, not CR LF (31 lines): zuzidez "
+          "--fix-line-ends makes them CR LF",
+          summary + "1 problem"},
+         1},
+        {"every line ended by LF alone, the last line's end lost",
+         both(every_line_end("\n"), cut_from_end(1)),
+         "",
+         {"KOVA.CFG:30: every line ends in LF alone, not CR LF (30 lines): zuzidez "
+          "--fix-line-ends makes them CR LF",
+          "KOVA.CFG:31: NEXTMSG, the last line, has no line end: the file may be cut",
+          summary + "2 problems"},
+         1},
+        {"LF alone up to a line ended CR LF",
+         every_line_end("\n", 28, "\r\n"),
+         "",
+         {"KOVA.CFG:27: lines 1 to 27 end in LF alone, not CR LF",
+          "KOVA.CFG:29: PRIVATE ends in LF alone, not CR LF",
+          "KOVA.CFG:30: TAG ends in LF alone, not CR LF",
+          "KOVA.CFG:31: NEXTMSG ends in LF alone, not CR LF", summary + "4 problems"},
+         1},
+        {"LF alone, but one line ended by CR alone",
+         every_line_end("\n", 30, "\r"),
+         "",
+         {"KOVA.CFG:29: lines 1 to 29 end in LF alone, not CR LF",
+          "KOVA.CFG:30: TAG ends in CR alone, not CR LF",
+          "KOVA.CFG:31: NEXTMSG ends in LF alone, not CR LF", summary + "3 problems"},
+         1},
+        {"the first line alone ended by LF alone",
+         line_end(1, "\n"),
+         "",
+         {"KOVA.CFG:1: header line 1 ends in LF alone, not CR LF", summary + "1 problem"},
+         1},
         // What a CR added to every LF leaves on the lines that had one: each line keeps
         // its number, the one an editor shows.
         {"one line ended by CR CR LF",
