@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "SOURCE/changes/change_file.hpp"
 #include "SOURCE/checker/config_check.hpp"
 #include "SOURCE/messages/messages.hpp"
 #include "SOURCE/writer/config_file.hpp"
@@ -19,7 +20,21 @@
 namespace zuzidez {
 namespace {
 
-enum class Request { help, version, check, directory, as_typed };
+enum class Request {
+    help,
+    version,
+    check,
+    list,
+    get,
+    directory,
+    as_typed,
+    set,
+    add_conference,
+    remove_conference,
+    new_file,
+    fix_line_ends,
+    restore,
+};
 
 // As getopt_long has them: an optional argument is taken attached only (--check=FILE),
 // a required one attached or as the next argument, whatever it looks like.
@@ -37,12 +52,29 @@ struct Option {
     std::string_view description;  // its line in --help
 };
 
-constexpr std::array<Option, 5> kOptions = {{
+constexpr std::array<Option, 13> kOptions = {{
     {"help", 'h', Request::help, Argument::none, "", true, "display this help and exit"},
     {"version", 'V', Request::version, Argument::none, "", true,
      "output version information and exit"},
     {"check", '\0', Request::check, Argument::optional, " [FILE]", false,
      "check KOVA.CFG (or FILE; - for standard input) and exit"},
+    {"list", '\0', Request::list, Argument::none, "", false,
+     "print each entry of KOVA.CFG as KEY=value, then\neach conference as "
+     "CONFERENCE=CONF,HUBNUM,PRIVATE,TAG,NEXTMSG"},
+    {"get", '\0', Request::get, Argument::required, " KEY", false,
+     "print the value of KEY (41.HUBNUM: of conference 41)"},
+    {"set", '\0', Request::set, Argument::required, " KEY=VALUE", false,
+     "change the value of KEY (41.CONF=14 renumbers 41)"},
+    {"add-conference", '\0', Request::add_conference, Argument::required,
+     "=CONF,HUBNUM,PRIVATE,TAG,NEXTMSG", false, "append a conference block, as entry 2 does"},
+    {"remove-conference", '\0', Request::remove_conference, Argument::required, "=CONF", false,
+     "remove the block of conference CONF"},
+    {"new", '\0', Request::new_file, Argument::none, "", false,
+     "write a new KOVA.CFG from the --set values given,\nevery other entry empty"},
+    {"fix-line-ends", '\0', Request::fix_line_ends, Argument::none, "", false,
+     "make every line end CR LF"},
+    {"restore", '\0', Request::restore, Argument::none, "", false,
+     "put KOVA.BAK back as KOVA.CFG, the current file\nbecoming KOVA.BAK"},
     {"directory", 'C', Request::directory, Argument::required, "=DIR", false,
      "run in DIR, as if started there"},
     {"as-typed", '\0', Request::as_typed, Argument::none, "", false,
@@ -186,7 +218,11 @@ std::string usage() {
 struct CommandLine {
     const Option* answer = nullptr;        // what is answered instead of the menu; none: the menu
     std::optional<std::string_view> file;  // --check=FILE
-    std::vector<std::string_view> directories;  // each -C in turn
+    EntryName entry;                       // --get KEY
+    ChangeList changes;
+    const Option* first_change = nullptr;        // the first option that asks for a change
+    const Option* first_other_change = nullptr;  // the first but --restore
+    std::vector<std::string_view> directories;   // each -C in turn
     bool as_typed = false;
     std::vector<std::string_view> operands;
     std::string error;  // why the command line cannot be taken; empty if it can
@@ -220,7 +256,65 @@ const Option* option_lettered(char short_name) {
 
 // Each of the readers below says whether to read on: not after an error, nor after an
 // option answered at once.
+// A change is read into the list as it comes, in order; a value it cannot take is a
+// usage error.
+bool take_change(const Option& option, std::string_view argument, CommandLine& line) {
+    if (line.first_change == nullptr) line.first_change = &option;
+    if (option.request != Request::restore && line.first_other_change == nullptr)
+        line.first_other_change = &option;
+    std::optional<std::string> error;
+    switch (option.request) {
+        case Request::set:
+            error = read_set(argument, line.changes);
+            break;
+        case Request::add_conference:
+            error = read_added_conference(argument, line.changes);
+            break;
+        case Request::remove_conference:
+            error = read_removed_conference(argument, line.changes);
+            break;
+        case Request::new_file:
+            line.changes.new_file = true;
+            break;
+        case Request::fix_line_ends:
+            line.changes.fix_line_ends = true;
+            break;
+        case Request::restore:
+            line.changes.restore = true;
+            break;
+        default:
+            break;
+    }
+    if (!error) return true;
+    line.error = *error;
+    return false;
+}
+
+bool is_change(Request request) {
+    switch (request) {
+        case Request::set:
+        case Request::add_conference:
+        case Request::remove_conference:
+        case Request::new_file:
+        case Request::fix_line_ends:
+        case Request::restore:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool take(const Option& option, std::optional<std::string_view> argument, CommandLine& line) {
+    if (is_change(option.request)) return take_change(option, argument.value_or(""), line);
+    if (option.request == Request::get) {
+        const std::optional<EntryName> entry = entry_named(argument.value_or(""));
+        if (!entry) {
+            line.error = no_entry_named("--get " + std::string(argument.value_or("")),
+                                        argument.value_or(""));
+            return false;
+        }
+        line.entry = *entry;
+    }
     if (option.request == Request::directory) {
         line.directories.push_back(argument.value_or(std::string_view{}));
         return true;
@@ -307,6 +401,22 @@ void refuse_extra_operands(CommandLine& line) {
     }
 }
 
+std::string shown(const Option& option) {
+    return "--" + std::string(option.long_name);
+}
+
+// What reads the file and what changes it are asked one at a time; a restore puts back
+// a whole file, which no change goes with.
+void refuse_options_apart(CommandLine& line) {
+    if (line.first_change == nullptr) return;
+    if (line.answer != nullptr) {
+        line.error = options_apart(shown(*line.answer), shown(*line.first_change));
+        return;
+    }
+    if (line.changes.restore && line.first_other_change != nullptr)
+        line.error = options_apart("--restore", shown(*line.first_other_change));
+}
+
 // Options and operands in any order, as getopt_long permutes them; "--" ends the
 // options.
 CommandLine read_command_line(int argc, char** argv) {
@@ -325,6 +435,7 @@ CommandLine read_command_line(int argc, char** argv) {
         }
     }
     refuse_extra_operands(line);
+    if (line.error.empty()) refuse_options_apart(line);
     return line;
 }
 
@@ -359,14 +470,25 @@ int check(std::optional<std::string_view> file) {
 
 }  // namespace
 
-std::optional<int> answer_command_line(int argc, char** argv, ScriptAnswers& script_answers) {
-    const CommandLine line = read_command_line(argc, argv);
+std::optional<int> answer_command_line(int argc, char** argv, ScriptAnswers& script_answers,
+                                       ChangeList& changes) {
+    CommandLine line = read_command_line(argc, argv);
     script_answers = line.as_typed ? ScriptAnswers::as_typed : ScriptAnswers::checked;
     if (!line.error.empty()) return refuse(line.error);
     if (line.answer != nullptr && line.answer->request == Request::help) return print(usage());
     if (line.answer != nullptr && line.answer->request == Request::version) return print(kVersion);
     if (!enter_directories(line.directories)) return kUsageError;
-    if (line.answer != nullptr) return check(line.file);
+    if (line.answer != nullptr) {
+        switch (line.answer->request) {
+            case Request::list:
+                return list_configuration(stdout, stderr);
+            case Request::get:
+                return print_entry(line.entry, stdout, stderr);
+            default:
+                return check(line.file);
+        }
+    }
+    changes = std::move(line.changes);
     return std::nullopt;
 }
 

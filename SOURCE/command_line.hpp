@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "SOURCE/changes/change_list.hpp"
 #include "SOURCE/run/script_answers.hpp"
 
 namespace zuzidez {
@@ -18,6 +19,9 @@ constexpr int kUsageError = 2;
 // a command line it cannot take: a message and the hint to --help on standard error,
 // and kUsageError. Otherwise nothing, and the menu runs in the directory entered,
 // taking a script's lines as `script_answers` is set.
-std::optional<int> answer_command_line(int argc, char** argv, ScriptAnswers& script_answers);
+// Changes by name are read into `changes`, to be made once the run can undo what it
+// leaves half made: the menu runs where they are empty.
+std::optional<int> answer_command_line(int argc, char** argv, ScriptAnswers& script_answers,
+                                       ChangeList& changes);
 
 }  // namespace zuzidez

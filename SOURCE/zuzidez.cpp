@@ -3,6 +3,7 @@
 
 #include <cerrno>
 
+#include "SOURCE/changes/change_file.hpp"
 #include "SOURCE/dialogues/menu.hpp"
 #include "SOURCE/run/run.hpp"
 #include "SOURCE/writer/undo_at_ending.hpp"
@@ -32,11 +33,13 @@ int main(int argc, char** argv) {
     open_closed_standard_descriptors();
     console::signals::settle_process();
     zuzidez::ScriptAnswers script_answers = zuzidez::ScriptAnswers::checked;
-    if (const auto status = zuzidez::answer_command_line(argc, argv, script_answers))
+    zuzidez::ChangeList changes;
+    if (const auto status = zuzidez::answer_command_line(argc, argv, script_answers, changes))
         return *status;
-    // Before any dialogue, with or without a terminal: a signal that ends one must find
-    // what it has to undo.
+    // Before any dialogue or change, with or without a terminal: a signal that ends one
+    // must find what it has to undo.
     zuzidez::undo::install();
+    if (!changes.empty()) return zuzidez::change_configuration(changes, stderr);
     zuzidez::Run run{console::Console(), stderr, script_answers};
     return zuzidez::menu_loop(run);
 }

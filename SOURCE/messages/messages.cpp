@@ -58,6 +58,9 @@ std::string message_of(const Failure& failure) {
         case Failure::What::backup_not_kept:
             return "KOVA.CFG is written, but keeping the old one as KOVA.BAK failed: " +
                    system_reason(failure.error) + "; KOVA.BAK is as it was";
+        case Failure::What::changed_meanwhile:
+            return "another program changed KOVA.CFG while the change was made; KOVA.CFG is as "
+                   "it left it";
         case Failure::What::sync_at_exit:
             return "KOVA.CFG holds the blocks, but bringing them to disk failed: " +
                    system_reason(failure.error);
@@ -206,6 +209,99 @@ std::string quoted_for_the_terminal(std::string_view bytes) {
 std::string quoted_as_found(std::string_view start, std::uint64_t length) {
     char quoted[kMostQuotedAsFound];
     return std::string(quoted, write_quoted_as_found(quoted, start, length));
+}
+
+// ---- changes by name
+
+std::string expected_key_and_value(std::string_view given) {
+    return std::string(given) + ": expected KEY=VALUE";
+}
+
+std::string no_entry_named(std::string_view given, std::string_view name) {
+    return std::string(given) + ": no entry is named " + quoted_for_the_terminal(name) +
+           " (zuzidez --list names them)";
+}
+
+std::string expected_answers(std::string_view given, std::string_view names) {
+    return std::string(given) + ": expected " + std::string(names);
+}
+
+std::string expected_conference_number(std::string_view given) {
+    return std::string(given) + ": expected a conference number from 0 to 65535";
+}
+
+std::string options_apart(std::string_view option, std::string_view other) {
+    return std::string(option) + " cannot be given with " + std::string(other);
+}
+
+std::string control_byte_in_value(char byte) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    const auto b = static_cast<unsigned char>(byte);
+    return std::string("control byte 0x") + kHex[b >> 4] + kHex[b & 15] + " in the value";
+}
+
+std::string value_too_long(std::size_t length, std::size_t most) {
+    return "the value is " + std::to_string(length) + " bytes long; an answer holds at most " +
+           std::to_string(most);
+}
+
+std::string answer_refused(std::string_view entry, std::string_view answer, std::string_view why) {
+    return std::string(entry) + " is " + quoted_as_found(answer, answer.size()) + ": " +
+           std::string(why);
+}
+
+std::string entry_not_in_file(std::string_view entry, bool file_has_blocks) {
+    std::string message = "KOVA.CFG has no " + std::string(entry);
+    if (file_has_blocks) message += ": it holds conference blocks alone";
+    return message;
+}
+
+std::string entry_not_in_place(std::string_view entry, std::uint64_t line) {
+    return std::string(entry) + " is not on line " + std::to_string(line) + ", where KOVA reads it";
+}
+
+std::string conference_not_in_file(std::uint32_t number) {
+    return "conference " + std::to_string(number) + " is not in KOVA.CFG";
+}
+
+std::string conference_more_than_once(std::uint32_t number,
+                                      const std::vector<std::uint64_t>& lines) {
+    std::string message = "conference " + std::to_string(number) + " is in KOVA.CFG " +
+                          std::to_string(lines.size()) + " times, on lines ";
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        if (k > 0) message += k + 1 == lines.size() ? " and " : ", ";
+        message += std::to_string(lines[k]);
+    }
+    return message;
+}
+
+std::string conference_already_in_file(std::uint32_t number, std::uint64_t line) {
+    return "conference " + std::to_string(number) + " is already in KOVA.CFG, on line " +
+           std::to_string(line);
+}
+
+std::string block_not_in_place(std::uint32_t number, std::uint64_t first, std::uint64_t last) {
+    return "the block of conference " + std::to_string(number) + " (lines " +
+           std::to_string(first) + " to " + std::to_string(last) + ") is not as KOVA reads it";
+}
+
+std::string change_refused(std::string_view given, std::string_view reason, bool no_file) {
+    return std::string(given) + ": " + std::string(reason) +
+           (no_file ? "; no KOVA.CFG was written" : "; KOVA.CFG is as it was");
+}
+
+std::string entries_not_listed(std::uint64_t count) {
+    return "--list: " + std::to_string(count) + (count == 1 ? " entry is" : " entries are") +
+           " not where KOVA reads them, and not listed; zuzidez --check names them";
+}
+
+std::string entry_not_found(std::string_view name) {
+    return "--get " + std::string(name) + ": " + std::string(name) +
+           " is not in KOVA.CFG where KOVA reads it";
+}
+
+std::string quoted_in_full(std::string_view bytes) {
+    return "\"" + quoted_for_the_terminal(bytes) + "\"";
 }
 
 }  // namespace zuzidez

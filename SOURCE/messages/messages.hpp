@@ -27,6 +27,7 @@ struct Failure {
         not_on_disk,         // KOVA.CFG holds the dialogue's entries, the sync failed
         backup_not_kept,     // KOVA.CFG is the new file; the old one did not become KOVA.BAK
         sync_at_exit,        // a script's blocks are in KOVA.CFG, bringing them to disk failed
+        changed_meanwhile,   // another program changed KOVA.CFG after it was read; as it left it
     };
     What what = What::write_failed;
     int error = 0;
@@ -103,6 +104,35 @@ std::string option_needs_argument(std::string_view option);
 std::string letter_needs_argument(std::string_view letter);
 // A -C DIR that cannot be entered.
 std::string cannot_enter(std::string_view directory, int error);
+// A change by name that cannot be read from the command line, a usage error: `given` is
+// the option as given ("--set APPEND").
+std::string expected_key_and_value(std::string_view given);
+std::string no_entry_named(std::string_view given, std::string_view name);
+std::string expected_answers(std::string_view given, std::string_view names);
+std::string expected_conference_number(std::string_view given);
+std::string options_apart(std::string_view option, std::string_view other);
+
+// Why a change by name is refused, each said after the option as given.
+inline constexpr std::string_view kNoConfigFile = "there is no KOVA.CFG";
+inline constexpr std::string_view kNoBackupFile = "there is no KOVA.BAK";
+std::string control_byte_in_value(char byte);
+std::string value_too_long(std::size_t length, std::size_t most);
+std::string answer_refused(std::string_view entry, std::string_view answer, std::string_view why);
+std::string entry_not_in_file(std::string_view entry, bool file_has_blocks);
+std::string entry_not_in_place(std::string_view entry, std::uint64_t line);
+std::string conference_not_in_file(std::uint32_t number);
+std::string conference_more_than_once(std::uint32_t number,
+                                      const std::vector<std::uint64_t>& lines);
+std::string conference_already_in_file(std::uint32_t number, std::uint64_t line);
+std::string block_not_in_place(std::uint32_t number, std::uint64_t first, std::uint64_t last);
+// The whole message: the option, why, and that nothing was written.
+std::string change_refused(std::string_view given, std::string_view reason, bool no_file);
+// What --list and --get say of entries they cannot find where KOVA reads them.
+std::string entries_not_listed(std::uint64_t count);
+std::string entry_not_found(std::string_view name);
+// A value in double quotes, every byte as quoted_for_the_terminal shows it, none left out.
+std::string quoted_in_full(std::string_view bytes);
+
 inline constexpr std::string_view kTryHelp = "Try 'zuzidez --help' for more information.";
 
 // A message as standard error gives it, after "zuzidez: ": in lower case, as other

@@ -370,6 +370,8 @@ void ConfigFile::let_go_of_the_file() {
 bool ConfigFile::lock_the_file_as_it_is(int flags, struct stat& now) {
     if (!lock_the_named_file(flags) || sys::calls().fstat(fd_, &now) != 0)
         return fail(Failure::What::write_failed, errno);
+    if (expects_ && (!expected_ || !unchanged(now, *expected_)))
+        return fail(Failure::What::changed_meanwhile, 0);
     if (cut_torn_tail(now) && sys::calls().fstat(fd_, &now) != 0)
         return fail(Failure::What::write_failed, errno);
     regular_ = S_ISREG(now.st_mode);
@@ -528,6 +530,7 @@ bool ConfigFile::commit_no_file() {
         return sync_directory(directory_, error) || fail(Failure::What::not_on_disk, error);
     }
     if (errno != EEXIST) return fail(Failure::What::write_failed, errno);
+    if (expects_) return fail(Failure::What::changed_meanwhile, 0);
     // Another program made KOVA.CFG while the operator typed: it is replaced as any is,
     // and kept as KOVA.BAK.
     way_ = Way::beside;

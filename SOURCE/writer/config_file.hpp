@@ -96,6 +96,17 @@ class ConfigFile {
 
     // Takes text as a text stream does, each LF becoming CR LF.
     void write(std::string_view text);
+    // Bytes as they are, line ends and all: a change by name keeps every byte it does not
+    // name.
+    void write_bytes(std::string_view bytes) { held_.append(bytes); }
+    // A file replaced only if it is still as `read` found it when it is locked (nullptr:
+    // there was none, and none has appeared): a change made on its bytes would lose what
+    // another program wrote meanwhile. Else the commit fails with changed_meanwhile, and
+    // nothing is written.
+    void expect_as_read(const struct stat* read) {
+        expects_ = true;
+        if (read != nullptr) expected_ = *read;
+    }
     // One entry: its key text and the answer, a line of its own.
     [[gnu::always_inline]] void write_entry(std::string_view key, std::string_view answer) {
         held_.append_line(key, answer);
@@ -185,6 +196,8 @@ class ConfigFile {
     std::string copy_path_;   // COPY; empty when there is none
     struct stat copy_of_ {};  // KOVA.CFG as COPY was made of it
     off_t torn_tail_cut_ = 0;
+    bool expects_ = false;                 // the commit holds the file against expected_
+    std::optional<struct stat> expected_;  // what it must still be; none: no file
     Replaced replaced_ = Replaced::nothing;
     Unsent& held_;  // the run's buffer, empty between dialogues
 };
