@@ -134,8 +134,14 @@ void say_refused(const Refused& refused, const ReadFile& file, std::FILE* errors
 // The bytes in KOVA.CFG's place by the writer's way for a new file; `read` what the
 // change was made on, nullptr for a file that does not depend on the old one.
 std::optional<Failure> put_in_place(std::string_view bytes, const ReadFile* read,
-                                    Replaced& replaced) {
+                                    Replaced& replaced, std::FILE* errors) {
     HeldFile held;
+    // Said once: a change that waits in silence would look hung.
+    bool told = false;
+    held.when_waiting([&told, errors] {
+        if (!told) say(errors, kWaitingNotice);
+        told = true;
+    });
     ConfigFile file(ConfigFile::Mode::replace, held);
     if (read != nullptr) file.expect_as_read(read->exists ? &read->status : nullptr);
     if (std::optional<Failure> failure = file.open()) return failure;
@@ -171,6 +177,10 @@ int change_configuration(const ChangeList& list, std::FILE* errors) {
         if (!list.new_file) {
             file = read_file(kConfigFileName);
             if (!can_be_changed(file, kConfigFileName, errors)) return 1;
+        } else {
+            // A new file is made of nothing of the old one: only whether there is one
+            // matters, to what a refusal says.
+            file.exists = sys::calls().stat(kConfigFileName, &file.status) == 0;
         }
         const std::variant<std::string, Refused> made =
             apply_changes(file.bytes(), file.exists, list);
@@ -182,7 +192,7 @@ int change_configuration(const ChangeList& list, std::FILE* errors) {
         if (!list.new_file && file.exists && bytes == file.bytes()) return 0;  // nothing to write
         Replaced replaced = Replaced::nothing;
         const std::optional<Failure> failure =
-            put_in_place(bytes, list.new_file ? nullptr : &file, replaced);
+            put_in_place(bytes, list.new_file ? nullptr : &file, replaced, errors);
         if (!failure) {
             if (list.new_file) say_what_moved_aside(replaced, errors);
             return 0;
@@ -201,7 +211,8 @@ int restore_backup(std::FILE* errors) {
     }
     if (!can_be_changed(backup, kBackupFileName, errors)) return 1;
     Replaced replaced = Replaced::nothing;
-    if (const std::optional<Failure> failure = put_in_place(backup.bytes(), nullptr, replaced)) {
+    if (const std::optional<Failure> failure =
+            put_in_place(backup.bytes(), nullptr, replaced, errors)) {
         say(errors, message_of(*failure));
         return 1;
     }

@@ -214,20 +214,20 @@ std::string quoted_as_found(std::string_view start, std::uint64_t length) {
 // ---- changes by name
 
 std::string expected_key_and_value(std::string_view given) {
-    return std::string(given) + ": expected KEY=VALUE";
+    return quoted_for_the_terminal(given) + ": expected KEY=VALUE";
 }
 
 std::string no_entry_named(std::string_view given, std::string_view name) {
-    return std::string(given) + ": no entry is named " + quoted_for_the_terminal(name) +
+    return quoted_for_the_terminal(given) + ": no entry is named " + quoted_for_the_terminal(name) +
            " (zuzidez --list names them)";
 }
 
 std::string expected_answers(std::string_view given, std::string_view names) {
-    return std::string(given) + ": expected " + std::string(names);
+    return quoted_for_the_terminal(given) + ": expected " + std::string(names);
 }
 
 std::string expected_conference_number(std::string_view given) {
-    return std::string(given) + ": expected a conference number from 0 to 65535";
+    return quoted_for_the_terminal(given) + ": expected a conference number from 0 to 65535";
 }
 
 std::string options_apart(std::string_view option, std::string_view other) {
@@ -286,7 +286,7 @@ std::string block_not_in_place(std::uint32_t number, std::uint64_t first, std::u
 }
 
 std::string change_refused(std::string_view given, std::string_view reason, bool no_file) {
-    return std::string(given) + ": " + std::string(reason) +
+    return quoted_for_the_terminal(given) + ": " + std::string(reason) +
            (no_file ? "; no KOVA.CFG was written" : "; KOVA.CFG is as it was");
 }
 

@@ -200,11 +200,43 @@ TEST(CommandLine, AnswersRefusesOrRunsTheMenu) {
         {"--dir=. --check", Answer::findings, "", 1},
         {"--=x", Answer::nothing,
          refused("option '--=x' is ambiguous; possibilities: '--help' '--version' '--check' "
-                 "'--directory' '--as-typed'"),
+                 "'--list' '--get' '--set' '--add-conference' '--remove-conference' '--new' "
+                 "'--fix-line-ends' '--restore' '--directory' '--as-typed'"),
          2},
+        {"--a", Answer::nothing,
+         refused("option '--a' is ambiguous; possibilities: '--add-conference' '--as-typed'"), 2},
+        // A change that cannot be read, or asked beside what it cannot go with.
+        {"--set APPEND", Answer::nothing, refused("--set APPEND: expected KEY=VALUE"), 2},
+        {"--set=APPEND", Answer::nothing, refused("--set APPEND: expected KEY=VALUE"), 2},
+        {"--set BOGUS=1", Answer::nothing,
+         refused("--set BOGUS=1: no entry is named BOGUS (zuzidez --list names them)"), 2},
+        {"--set IMPORTTAG7=A,x", Answer::nothing,
+         refused("--set IMPORTTAG7=A,x: no entry is named IMPORTTAG7 (zuzidez --list names them)"),
+         2},
+        {"--set 65536.HUBNUM=1", Answer::nothing,
+         refused(
+             "--set 65536.HUBNUM=1: no entry is named 65536.HUBNUM (zuzidez --list names them)"),
+         2},
+        {"--set", Answer::nothing, refused("option '--set' requires an argument"), 2},
+        {"--get SYSTEM.CONF", Answer::nothing,
+         refused("--get SYSTEM.CONF: no entry is named SYSTEM.CONF (zuzidez --list names them)"),
+         2},
+        {"--add-conference=1,2", Answer::nothing,
+         refused("--add-conference=1,2: expected CONF,HUBNUM,PRIVATE,TAG,NEXTMSG"), 2},
+        {"--add-conference=1,2,N,A,1,7", Answer::nothing,
+         refused("--add-conference=1,2,N,A,1,7: expected CONF,HUBNUM,PRIVATE,TAG,NEXTMSG"), 2},
+        {"--remove-conference=x", Answer::nothing,
+         refused("--remove-conference=x: expected a conference number from 0 to 65535"), 2},
+        {"--list --set APPEND=Y", Answer::nothing, refused("--list cannot be given with --set"), 2},
+        {"--new --check", Answer::nothing, refused("--check cannot be given with --new"), 2},
+        {"--restore --new", Answer::nothing, refused("--restore cannot be given with --new"), 2},
+        {"--set APPEND=Y --restore", Answer::nothing,
+         refused("--restore cannot be given with --set"), 2},
+        {"--list KOVA.CFG", Answer::nothing, refused("unexpected argument 'KOVA.CFG'"), 2},
+        {"--set APPEND=Y x", Answer::nothing, refused("unexpected argument 'x'"), 2},
         // How a script's answers are taken does not stop the menu or what answers instead.
         {"--as-typed", Answer::menu, "", 0},
-        {"--a", Answer::menu, "", 0},
+        {"--as", Answer::menu, "", 0},
         {"-C . --as-typed --", Answer::menu, "", 0},
         {"--as-typed --help", Answer::help, "", 0},
         {"--version --as-typed", Answer::version, "", 0},
@@ -493,8 +525,10 @@ TEST(CommandLine, TheDocumentsNameWhatHelpNames) {
         EXPECT_NE(options.find(short_name), std::string::npos) << short_name;
         EXPECT_NE(readme.find("`" + short_name), std::string::npos) << short_name;
     }
-    EXPECT_EQ(long_names, (std::vector<std::string>{"--help", "--version", "--check", "--directory",
-                                                    "--as-typed"}));
+    EXPECT_EQ(long_names, (std::vector<std::string>{
+                              "--help", "--version", "--check", "--list", "--get", "--set",
+                              "--add-conference", "--remove-conference", "--new", "--fix-line-ends",
+                              "--restore", "--directory", "--as-typed"}));
     const std::string exit_statuses = section_of(help, "Exit status:\n", "\n\n");
     const std::regex status_row(R"(\n  ([0-9][0-9+n]*) )");
     std::vector<std::string> listed;
