@@ -57,28 +57,28 @@ constexpr std::array<Option, 13> kOptions = {{
     {"version", 'V', Request::version, Argument::none, "", true,
      "output version information and exit"},
     {"check", '\0', Request::check, Argument::optional, " [FILE]", false,
-     "check KOVA.CFG (or FILE; - for standard input) and exit"},
+     "check KOVA.CFG (or FILE; - for standard input)\nand exit"},
     {"list", '\0', Request::list, Argument::none, "", false,
      "print each entry of KOVA.CFG as KEY=value, then\neach conference as "
-     "CONFERENCE=CONF,HUBNUM,PRIVATE,TAG,NEXTMSG"},
+     "CONFERENCE=VALUES"},
     {"get", '\0', Request::get, Argument::required, " KEY", false,
-     "print the value of KEY (41.HUBNUM: of conference 41)"},
+     "print the value of KEY (41.HUBNUM: of\nconference 41)"},
     {"set", '\0', Request::set, Argument::required, " KEY=VALUE", false,
-     "change the value of KEY (41.CONF=14 renumbers 41)"},
-    {"add-conference", '\0', Request::add_conference, Argument::required,
-     "=CONF,HUBNUM,PRIVATE,TAG,NEXTMSG", false, "append a conference block, as entry 2 does"},
+     "change the value of KEY (41.CONF=14 renumbers\nconference 41)"},
+    {"add-conference", '\0', Request::add_conference, Argument::required, "=VALUES", false,
+     "append a conference block as entry 2 writes it,\nVALUES its CONF,HUBNUM,PRIVATE,TAG,NEXTMSG"},
     {"remove-conference", '\0', Request::remove_conference, Argument::required, "=CONF", false,
      "remove the block of conference CONF"},
     {"new", '\0', Request::new_file, Argument::none, "", false,
-     "write a new KOVA.CFG from the --set values given,\nevery other entry empty"},
+     "write a new KOVA.CFG from the --set values\ngiven, every other entry empty"},
     {"fix-line-ends", '\0', Request::fix_line_ends, Argument::none, "", false,
      "make every line end CR LF"},
     {"restore", '\0', Request::restore, Argument::none, "", false,
-     "put KOVA.BAK back as KOVA.CFG, the current file\nbecoming KOVA.BAK"},
+     "put KOVA.BAK back as KOVA.CFG, the file it\nreplaces becoming KOVA.BAK"},
     {"directory", 'C', Request::directory, Argument::required, "=DIR", false,
      "run in DIR, as if started there"},
     {"as-typed", '\0', Request::as_typed, Argument::none, "", false,
-     "in a script, take every answer as typed, unchecked"},
+     "in a script, take every answer as typed,\nunchecked"},
 }};
 
 constexpr std::string_view kAbout =
@@ -103,7 +103,17 @@ constexpr std::string_view kAbout =
     "they were.\n"
     "\n"
     "--check reads KOVA.CFG (or FILE), writes nothing, and prints each line KOVA\n"
-    "would trip over as FILE:LINE: message, then a summary line.\n";
+    "would trip over as FILE:LINE: message, then a summary line.\n"
+    "\n"
+    "Entry 1 writes a new file without the old one's conferences (they stay in\n"
+    "KOVA.BAK); --set changes one setting and keeps them. The changes of one run\n"
+    "are made together, in one replacement of KOVA.CFG, the old file kept as\n"
+    "KOVA.BAK, every byte they do not name kept as it was:\n"
+    "  zuzidez --set LOGFILE=D:\\KOVA.LOG --set 41.HUBNUM=142 --remove-conference=7\n"
+    "A KEY is an entry's name as --list prints it (IMPORTTAG1 ... EXPORTTAG6 for\n"
+    "the tag pairs), or a conference's number and entry (41.HUBNUM). A change\n"
+    "KOVA could not take is refused, and KOVA.CFG is as it was. --restore is the\n"
+    "way back from any change; a second --restore undoes the first.\n";
 
 struct ExitStatus {
     std::string_view status;
@@ -116,8 +126,9 @@ constexpr std::array<ExitStatus, 4> kExitStatuses = {{
      "answer to --help or --version was written"},
     {"1",
      "KOVA.CFG, KOVA.BAK or standard output could not be written, standard\n"
-     "input could not be read, a dialogue did not finish, or a script's\n"
-     "lines were out of step (the screen or standard error says which)"},
+     "input could not be read, a dialogue did not finish, a script's lines\n"
+     "were out of step, a change was refused, or --list or --get found no\n"
+     "entry where KOVA reads it (the screen or standard error says which)"},
     {"2", "a command line it cannot take, or a DIR it cannot enter"},
     {"128+n", "ended by signal n; the dialogue it ended wrote nothing"},
 }};
@@ -197,6 +208,10 @@ std::string usage() {
     std::string text =
         "Usage: zuzidez [-C DIR] [--as-typed]\n"
         "       zuzidez [-C DIR] --check [FILE]\n"
+        "       zuzidez [-C DIR] --list | --get KEY\n"
+        "       zuzidez [-C DIR] [--new] [--fix-line-ends] [--set KEY=VALUE]...\n"
+        "               [--add-conference=VALUES]... [--remove-conference=CONF]...\n"
+        "       zuzidez [-C DIR] --restore\n"
         "       zuzidez --help | --version\n";
     text += kAbout;
     text += "\nOptions:\n";
