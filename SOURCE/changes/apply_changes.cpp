@@ -81,8 +81,10 @@ std::optional<Refused> set_new_file_entry(std::string& text, const Change& chang
         return Refused{change.given, entry_not_in_file(name, !text.empty())};
     const std::optional<EntryPlace>& place = places.section.entries[row];
     if (!place) {
-        return Refused{change.given, entry_not_in_place(name, row + 3), 1,
-                       places.section.last_line};
+        // What --check finds from the file's start to the line the entry belongs on
+        // tells why it is not there.
+        const std::uint64_t line = row + 3;
+        return Refused{change.given, entry_not_in_place(name, line), 1, line};
     }
     replace(text, *place, change.value);
     return std::nullopt;

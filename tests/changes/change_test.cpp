@@ -313,6 +313,16 @@ std::vector<Case> change_cases() {
          1,
          refused("--set QWKDIR=X: QWKDIR is not on line 5, where KOVA reads it") +
              "KOVA.CFG:4: WORK is missing before \"QWKDIR   = old 3\"\n"},
+        // Without its header lines the section's entries stand two lines early, and the
+        // second IMPORTTAG where the first belongs.
+        {"a section without its header lines",
+         {{"KOVA.CFG", without_lines(kForty, 1, 2)}},
+         {"--set", "IMPORTTAG1=A,x"},
+         {{"KOVA.CFG", without_lines(kForty, 1, 2)}},
+         1,
+         refused("--set IMPORTTAG1=A,x: IMPORTTAG1 is not on line 14, where KOVA reads it") +
+             "KOVA.CFG:1: header line 1 and header line 2 are missing before \"SYSTEM   = old "
+             "1\"\n"},
         {"no file to change",
          {},
          {"--set", "SYSTEM=X"},

@@ -57,13 +57,13 @@ struct TracedRun {
 };
 
 TracedRun traced(const std::string& directory, const std::string& input,
-                 const std::string& inject = "") {
+                 const std::string& inject = "", const std::string& arguments = "") {
     write_bytes(directory + "/.input", input);
     // LeakSanitizer cannot work under a tracer; the rest of a sanitized build can.
     const std::string command =
         "ASAN_OPTIONS=detect_leaks=0 exec strace -qq -y -o .trace -e trace=" + kCalls +
-        (inject.empty() ? "" : " -e inject=" + inject) +
-        " \"$ZUZIDEZ\" < .input > /dev/null 2> .errors";
+        (inject.empty() ? "" : " -e inject=" + inject) + " \"$ZUZIDEZ\" " + arguments +
+        " < .input > /dev/null 2> .errors";
     TracedRun t;
     t.run = run_shell(command, directory);
     t.errors = read_bytes(directory + "/.errors");
@@ -339,7 +339,18 @@ struct Scenario {
     std::string input;
     Files before;
     std::vector<Files> whole;  // the directory as it may be after the run: old, or new
+    std::string arguments = "";
+    // A new file over kOld moves its conference into KOVA.BAK, and says so.
+    bool tells_conference_moved = false;
 };
+
+// kOld with its SYSTEM line changed, as --set changes it.
+const std::string kOldSetSystem = [] {
+    std::string file = kOld;
+    const std::string line = "SYSTEM   = old 1\r\n";
+    file.replace(file.find(line), line.size(), "SYSTEM   = changed\r\n");
+    return file;
+}();
 
 std::vector<Scenario> scenarios() {
     const Files old = {{"KOVA.CFG", kOld}, {"KOVA.BAK", kOlderBackup}};
@@ -347,7 +358,9 @@ std::vector<Scenario> scenarios() {
         {"entry 1 over an old file",
          create_input(kNew) + "3\n",
          old,
-         {old, {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}}},
+         {old, {{"KOVA.CFG", new_file(kNew)}, {"KOVA.BAK", kOld}}},
+         "",
+         true},
         // The old file takes KOVA.BAK's name after the new one has taken KOVA.CFG's: a
         // failure between them leaves KOVA.BAK as it was.
         {"entry 1 over an old file, KOVA.BAK not yet the old file",
@@ -366,12 +379,60 @@ std::vector<Scenario> scenarios() {
          add_input(kConference) + "3\n",
          {},
          {{}, {{"KOVA.CFG", conference_block(kConference)}}}},
+        // Changes by name take the same way as a new file.
+        {"--set over an old file",
+         "",
+         old,
+         {old, {{"KOVA.CFG", kOldSetSystem}, {"KOVA.BAK", kOld}}},
+         "--set SYSTEM=changed"},
+        {"--set over an old file, KOVA.BAK not yet the old file",
+         "",
+         old,
+         {{{"KOVA.CFG", kOldSetSystem}, {"KOVA.BAK", kOlderBackup}}},
+         "--set SYSTEM=changed"},
+        {"--remove-conference",
+         "",
+         old,
+         {old, {{"KOVA.CFG", new_file(new_file_answers("old "))}, {"KOVA.BAK", kOld}}},
+         "--remove-conference=7"},
+        {"--remove-conference, KOVA.BAK not yet the old file",
+         "",
+         old,
+         {{{"KOVA.CFG", new_file(new_file_answers("old "))}, {"KOVA.BAK", kOlderBackup}}},
+         "--remove-conference=7"},
+        {"--new over an old file",
+         "",
+         old,
+         {old, {{"KOVA.CFG", new_file(std::vector<std::string>(23, ""))}, {"KOVA.BAK", kOld}}},
+         "--new",
+         true},
+        {"--new over an old file, KOVA.BAK not yet the old file",
+         "",
+         old,
+         {{{"KOVA.CFG", new_file(std::vector<std::string>(23, ""))}, {"KOVA.BAK", kOlderBackup}}},
+         "--new"},
+        {"--restore",
+         "",
+         old,
+         {old, {{"KOVA.CFG", kOlderBackup}, {"KOVA.BAK", kOld}}},
+         "--restore"},
+        {"--restore, KOVA.BAK not yet the old file",
+         "",
+         old,
+         {{{"KOVA.CFG", kOlderBackup}, {"KOVA.BAK", kOlderBackup}}},
+         "--restore"},
+        {"--add-conference where there was none",
+         "",
+         {},
+         {{}, {{"KOVA.CFG", conference_block(kConference)}}},
+         "--add-conference=1,12,N,A,1"},
     };
 }
 
 bool is_one_of(const Files& files, const Scenario& s) {
     for (const Scenario& other : scenarios()) {
-        if (other.input != s.input || other.before != s.before) continue;
+        if (other.input != s.input || other.before != s.before || other.arguments != s.arguments)
+            continue;
         if (std::find(other.whole.begin(), other.whole.end(), files) != other.whole.end())
             return true;
     }
@@ -395,7 +456,7 @@ void inject_at_every_call(const std::string& fault) {
         {
             TemporaryDirectory dir;
             make_files(dir.path(), s.before);
-            calls = traced(dir.path(), s.input).calls;
+            calls = traced(dir.path(), s.input, "", s.arguments).calls;
         }
         ASSERT_FALSE(calls.empty()) << s.name;
         for (const Call& call : calls) {
@@ -404,7 +465,7 @@ void inject_at_every_call(const std::string& fault) {
             SCOPED_TRACE(std::string(s.name) + ", " + inject + " at " + call.line);
             TemporaryDirectory dir;
             make_files(dir.path(), s.before);
-            const TracedRun t = traced(dir.path(), s.input, inject);
+            const TracedRun t = traced(dir.path(), s.input, inject, s.arguments);
             const Files after = without_own_files(files_in(dir.path()));
             const bool killed = !fault.starts_with("error");
             EXPECT_TRUE(is_one_of(after, s)) << ::testing::PrintToString(after);
@@ -420,7 +481,8 @@ void inject_at_every_call(const std::string& fault) {
                     EXPECT_FALSE(kept_old);
                     // The old file's conference moved aside is told of, and nothing else.
                     const auto backup = after.find("KOVA.BAK");
-                    if (backup != after.end() && backup->second == kOld) {
+                    if (s.tells_conference_moved && backup != after.end() &&
+                        backup->second == kOld) {
                         const bool told = std::find(kOldMovedAside.begin(), kOldMovedAside.end(),
                                                     t.errors) != kOldMovedAside.end();
                         EXPECT_TRUE(told) << "KOVA.BAK holds the old file's conference; the run "
