@@ -109,7 +109,7 @@ constexpr std::string_view kAbout =
     "KOVA.BAK); --set changes one setting and keeps them. The changes of one run\n"
     "are made together, in one replacement of KOVA.CFG, the old file kept as\n"
     "KOVA.BAK, every byte they do not name kept as it was:\n"
-    "  zuzidez --set LOGFILE=D:\\KOVA.LOG --set 41.HUBNUM=142 --remove-conference=7\n"
+    "  zuzidez --set 'LOGFILE=D:\\KOVA.LOG' --set 41.HUBNUM=142 --remove-conference=7\n"
     "A KEY is an entry's name as --list prints it (IMPORTTAG1 ... EXPORTTAG6 for\n"
     "the tag pairs), or a conference's number and entry (41.HUBNUM). A change\n"
     "KOVA could not take is refused, and KOVA.CFG is as it was. --restore is the\n"
@@ -271,6 +271,10 @@ const Option* option_lettered(char short_name) {
 
 // Each of the readers below says whether to read on: not after an error, nor after an
 // option answered at once.
+std::string shown(const Option& option) {
+    return "--" + std::string(option.long_name);
+}
+
 // A change is read into the list as it comes, in order; a value it cannot take is a
 // usage error.
 bool take_change(const Option& option, std::string_view argument, CommandLine& line) {
@@ -337,6 +341,12 @@ bool take(const Option& option, std::optional<std::string_view> argument, Comman
     if (option.request == Request::as_typed) {
         line.as_typed = true;
         return true;
+    }
+    // One reading of the file a run: --check, --list and --get each answer alone.
+    if (line.answer != nullptr && line.answer->request != option.request &&
+        !option.answered_at_once) {
+        line.error = options_apart(shown(option), shown(*line.answer));
+        return false;
     }
     line.answer = &option;
     if (option.request == Request::check && argument) line.file = *argument;
@@ -414,10 +424,6 @@ void refuse_extra_operands(CommandLine& line) {
     } else if (allowed == 1 && !line.operands.empty()) {
         line.file = line.operands.front();
     }
-}
-
-std::string shown(const Option& option) {
-    return "--" + std::string(option.long_name);
 }
 
 // What reads the file and what changes it are asked one at a time; a restore puts back

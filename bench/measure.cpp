@@ -381,6 +381,66 @@ void measure_entry_1_in_place(const std::string& create_file, const std::string&
                        FigureKind::timing});
 }
 
+// ---- --set over 100 MB, beside cp
+
+// A change by name rewrites the whole file beside the old one and brings it to disk: what
+// it costs more over 100 MB than over a small file is held against what a copy of the
+// file that reaches the disk costs more, cp and a sync of the copy.
+void measure_set(const std::string& dir, int repeats, std::vector<Figure>& figures) {
+    const std::string work = dir + "/set";
+    std::filesystem::create_directory(work);
+    const std::string big = work + "/.big";
+    const std::string small = work + "/.small";
+    { std::ofstream(big, std::ios::binary) << valid_config_of(100u << 20, work); }
+    { std::ofstream(small, std::ios::binary) << valid_config_of(0, work); }
+    const std::string config = work + "/KOVA.CFG";
+    const std::string backup = work + "/KOVA.BAK";
+    const std::string copy = work + "/COPY";
+    int flip = 0;
+    // One --set on a fresh copy of `file`: the value changes from run to run, so each run
+    // writes.
+    const auto set_over = [&](const std::string& file) {
+        for (const std::string& f : {config, backup})
+            std::filesystem::remove(f);
+        std::filesystem::copy_file(file, config);
+        timed_shell("sync");
+        int status = 0;
+        const double ms = timed_run({"sh", "-c",
+                                     "cd '" + work + "' && exec '" + g_program +
+                                         "' --set APPEND=" + (++flip % 2 == 0 ? "Y" : "N")},
+                                    status);
+        if (status != 0) broken("--set failed over " + file);
+        return ms;
+    };
+    const auto cp_of = [&](const std::string& file) {
+        std::filesystem::remove(copy);
+        timed_shell("sync");
+        int status = 0;
+        const double ms = timed_run(
+            {"sh", "-c", "cp '" + file + "' '" + copy + "' && sync '" + copy + "'"}, status);
+        if (status != 0) broken("cp failed over " + file);
+        return ms;
+    };
+    std::vector<double> set_big, set_small, cp_big, cp_small, ratios;
+    for (int n = 0; n < repeats; ++n) {
+        set_small.push_back(set_over(small));
+        cp_small.push_back(cp_of(small));
+        set_big.push_back(set_over(big));
+        if (std::filesystem::file_size(backup) != std::filesystem::file_size(big))
+            broken("--set over 100 MB did not keep the old file as KOVA.BAK");
+        cp_big.push_back(cp_of(big));
+        ratios.push_back((set_big.back() - set_small.back()) / (cp_big.back() - cp_small.back()));
+    }
+    std::filesystem::remove_all(work);
+    figures.push_back({"--set over 100 MB less over a small file / the same for cp and sync",
+                       median(ratios), 1.5, "ratio",
+                       "wall time, median of " + std::to_string(repeats) + " rounds: --set " +
+                           fixed(median(set_big)) + " ms and " + fixed(median(set_small)) +
+                           " ms, cp and sync " + fixed(median(cp_big)) + " ms and " +
+                           fixed(median(cp_small)) + " ms",
+                       FigureKind::timing});
+}
+
 void measure_check(const std::string& dir, int repeats, double bare_mib,
                    std::vector<Figure>& figures) {
     const std::string work = dir + "/check";
@@ -469,9 +529,10 @@ int main(int argc, char** argv) {
 
     const Programs programs{g_program, beside_this_program("plain_prompt"), quick};
     // One part alone, for work on it: the screen steps, the times at a terminal, the
-    // unattended batches, or --check on 100 MB.
+    // unattended batches, --check on 100 MB, or --set on 100 MB.
     if (option == "--steps" || option == "--latency" || option == "--batches" ||
-        option == "--check") {
+        option == "--check" || option == "--set") {
+        if (option == "--set") measure_set(dir, repeats, figures);
         if (option == "--steps") measure_screen_steps_as_counts(programs, figures);
         if (option == "--latency") measure_key_latency_as_timings(programs, figures);
         if (option == "--batches")
@@ -582,6 +643,7 @@ int main(int argc, char** argv) {
                        FigureKind::timing});
 
     measure_entry_1_in_place(create_file, dir, work, repeats, figures);
+    measure_set(dir, repeats, figures);
 
     // Start-up without a terminal.
     const std::string three = dir + "/.three";

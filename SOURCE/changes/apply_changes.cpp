@@ -31,9 +31,18 @@ std::optional<std::string> value_problem(layout::Answer kind, std::string_view v
     return std::nullopt;
 }
 
-void replace(std::string& text, const EntryPlace& place, std::string_view value) {
-    text.replace(place.value_begin, place.value_end - place.value_begin, value);
+// One change's work: the bytes from `begin` to `end` become `replacement`.
+struct Edit {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+    std::string replacement;
+};
+
+Edit replacing(const EntryPlace& place, std::string_view value) {
+    return {place.value_begin, place.value_end, std::string(value)};
 }
+
+using Outcome = std::variant<Edit, Refused>;
 
 std::vector<const BlockPlace*> blocks_numbered(const Places& places, std::uint32_t number) {
     std::vector<const BlockPlace*> found;
@@ -70,7 +79,7 @@ std::optional<Refused> already_there(const Places& places, std::uint32_t number,
     return Refused{change.given, conference_already_in_file(number, found.front()->conf_line)};
 }
 
-std::optional<Refused> set_new_file_entry(std::string& text, const Change& change) {
+Outcome set_new_file_entry(std::string_view text, const Change& change) {
     const std::size_t row = change.entry.index;
     const layout::Entry& entry = layout::kNewFileEntries[row];
     if (std::optional<std::string> problem = value_problem(entry.answer, change.value))
@@ -86,11 +95,10 @@ std::optional<Refused> set_new_file_entry(std::string& text, const Change& chang
         const std::uint64_t line = row + 3;
         return Refused{change.given, entry_not_in_place(name, line), 1, line};
     }
-    replace(text, *place, change.value);
-    return std::nullopt;
+    return replacing(*place, change.value);
 }
 
-std::optional<Refused> set_conference_entry(std::string& text, const Change& change) {
+Outcome set_conference_entry(std::string_view text, const Change& change) {
     const layout::Entry& entry = layout::kConferenceEntries[change.entry.index];
     if (std::optional<std::string> problem = value_problem(entry.answer, change.value))
         return Refused{change.given, *problem};
@@ -101,14 +109,13 @@ std::optional<Refused> set_conference_entry(std::string& text, const Change& cha
         const std::uint32_t number = *conference_number_in(AnswerText::whole(change.value));
         if (number != change.entry.conference) {
             if (std::optional<Refused> refused = already_there(places, number, change))
-                return refused;
+                return *refused;
         }
     }
-    replace(text, std::get<const BlockPlace*>(block)->entries[change.entry.index], change.value);
-    return std::nullopt;
+    return replacing(std::get<const BlockPlace*>(block)->entries[change.entry.index], change.value);
 }
 
-std::optional<Refused> add_conference(std::string& text, const Change& change) {
+Outcome add_conference(std::string_view text, const Change& change) {
     for (std::size_t k = 0; k < change.answers.size(); ++k) {
         const layout::Entry& entry = layout::kConferenceEntries[k];
         if (std::optional<std::string> problem = value_problem(entry.answer, change.answers[k]))
@@ -117,26 +124,25 @@ std::optional<Refused> add_conference(std::string& text, const Change& change) {
     }
     const std::uint32_t number = *conference_number_in(AnswerText::whole(change.answers[0]));
     if (std::optional<Refused> refused = already_there(places_of(text, true), number, change))
-        return refused;
+        return *refused;
     // As entry 2 writes it: the empty line, then each entry.
-    text += kCrLf;
+    Edit block{text.size(), text.size(), std::string(kCrLf)};
     for (std::size_t k = 0; k < change.answers.size(); ++k) {
-        text += layout::kConferenceEntries[k].key;
-        text += change.answers[k];
-        text += kCrLf;
+        block.replacement += layout::kConferenceEntries[k].key;
+        block.replacement += change.answers[k];
+        block.replacement += kCrLf;
     }
-    return std::nullopt;
+    return block;
 }
 
-std::optional<Refused> remove_conference(std::string& text, const Change& change) {
+Outcome remove_conference(std::string_view text, const Change& change) {
     const auto block = the_block(places_of(text, true), change.conference, change);
     if (const Refused* refused = std::get_if<Refused>(&block)) return *refused;
     const BlockPlace& found = *std::get<const BlockPlace*>(block);
-    text.erase(found.begin, found.end - found.begin);
-    return std::nullopt;
+    return Edit{found.begin, found.end, ""};
 }
 
-std::optional<Refused> make(std::string& text, bool exists, const Change& change) {
+Outcome make(std::string_view text, bool exists, const Change& change) {
     const bool adds = change.kind == Change::Kind::add_conference;
     if (!exists && !adds) return Refused{change.given, std::string(kNoConfigFile)};
     switch (change.kind) {
@@ -148,7 +154,7 @@ std::optional<Refused> make(std::string& text, bool exists, const Change& change
         case Change::Kind::remove_conference:
             return remove_conference(text, change);
     }
-    return std::nullopt;
+    return Edit{};
 }
 
 bool all_marks(std::string_view text) {
@@ -193,19 +199,37 @@ std::string listed_value(std::string_view value) {
     return std::string(value);
 }
 
-std::variant<std::string, Refused> apply_changes(std::string_view old, bool exists,
-                                                 const ChangeList& list) {
-    std::string text =
-        list.new_file ? empty_new_file() : std::string(old.substr(0, append_point(old)));
+bool Made::changes_nothing(std::string_view old) const {
+    if (whole) return *whole == old;
+    return old_end == old.size() && old.substr(begin, end - begin) == replacement;
+}
+
+// Each change is made on what the ones before it made; only the last is left a span of
+// the bytes it was made on, and only where those are the old ones.
+std::variant<Made, Refused> apply_changes(std::string_view old, bool exists,
+                                          const ChangeList& list) {
+    const std::string_view kept = old.substr(0, append_point(old));
+    std::optional<std::string> text;
+    if (list.new_file) text = empty_new_file();
     const bool exists_now = exists || list.new_file;
     if (list.fix_line_ends) {
         if (!exists_now) return Refused{"--fix-line-ends", std::string(kNoConfigFile)};
-        text = with_crlf_line_ends(text);
+        text = with_crlf_line_ends(text ? std::string_view(*text) : kept);
     }
-    for (const Change& change : list.changes) {
-        if (std::optional<Refused> refused = make(text, exists_now, change)) return *refused;
+    for (std::size_t k = 0; k < list.changes.size(); ++k) {
+        const std::string_view now = text ? std::string_view(*text) : kept;
+        Outcome outcome = make(now, exists_now, list.changes[k]);
+        if (Refused* refused = std::get_if<Refused>(&outcome)) return std::move(*refused);
+        Edit& edit = std::get<Edit>(outcome);
+        if (!text && k + 1 == list.changes.size())
+            return Made{std::nullopt, edit.begin, edit.end, std::move(edit.replacement),
+                        kept.size()};
+        if (!text) text = std::string(kept);
+        text->replace(edit.begin, edit.end - edit.begin, edit.replacement);
     }
-    return text;
+    Made made;
+    made.whole = text ? std::move(*text) : std::string(kept);
+    return made;
 }
 
 }  // namespace zuzidez

@@ -4,7 +4,9 @@
 // then nothing is made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,10 +23,22 @@ struct Refused {
     std::uint64_t last_line = 0;
 };
 
-// `old` is KOVA.CFG's bytes, `exists` whether there was one. The new bytes, or the
-// first change refused.
-std::variant<std::string, Refused> apply_changes(std::string_view old, bool exists,
-                                                 const ChangeList& list);
+// What the changes made: the new bytes whole, or the old ones with one span replaced,
+// which a long file need not be copied through the program for.
+struct Made {
+    std::optional<std::string> whole;
+    std::size_t begin = 0;  // the span replaced, in the old bytes
+    std::size_t end = 0;
+    std::string replacement;
+    std::size_t old_end = 0;  // where the old bytes kept end: a torn tail is cut off
+    // Whether the new bytes are the old ones.
+    bool changes_nothing(std::string_view old) const;
+};
+
+// `old` is KOVA.CFG's bytes, `exists` whether there was one. What the changes made, or
+// the first change refused.
+std::variant<Made, Refused> apply_changes(std::string_view old, bool exists,
+                                          const ChangeList& list);
 
 // The 25 lines entry 1 writes, every answer empty.
 std::string empty_new_file();

@@ -1,6 +1,8 @@
 #include "change_file.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -24,55 +26,88 @@
 namespace zuzidez {
 namespace {
 
-// A file as it was read: its bytes and what fstat said of it then.
-struct ReadFile {
+void say(std::FILE* errors, std::string_view message);
+
+// A file as it was read: mapped, its descriptor kept for the kernel to copy from, and
+// what fstat said of it then. It is read under a shared lock, which a writer of this
+// program waits for, and let go before the change is committed.
+class ReadFile {
+  public:
+    ReadFile() = default;
+    ~ReadFile() {
+        if (data_ != nullptr) sys::calls().unmap(data_, size_);
+        close_descriptor(lock_fd_);
+        close_descriptor(fd_);
+    }
+    ReadFile(const ReadFile&) = delete;
+    ReadFile& operator=(const ReadFile&) = delete;
+
+    // Neither a reader nor a device is waited for: such a KOVA.CFG is not changed by name.
+    void read(const char* name, std::FILE* errors) {
+        fd_ = retried([&] {
+            return sys::calls().open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+        });
+        if (fd_ < 0) {
+            if (errno != ENOENT) error = errno;
+            return;
+        }
+        exists = true;
+        if (sys::calls().fstat(fd_, &status) != 0) {
+            error = errno;
+        } else if (!S_ISREG(status.st_mode)) {
+            regular = false;
+        } else if (!lock_shared(name, errors) || sys::calls().fstat(fd_, &status) != 0) {
+            error = errno;
+        } else if (status.st_size > 0) {
+            map();
+        }
+    }
+    // Before the commit locks it for writing: unlocked, then closed, so that either lets
+    // it go where the other fails, and the commit never waits for the run itself.
+    void let_go() {
+        if (lock_fd_ >= 0) sys::calls().flock(lock_fd_, LOCK_UN);
+        close_descriptor(lock_fd_);
+    }
+
+    std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+    int fd() const { return fd_; }
+
     bool exists = false;
     int error = 0;  // why it could not be read
     bool regular = true;
     struct stat status {};
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::string_view bytes() const { return {data.get(), size}; }
-};
 
-bool read_all(int fd, ReadFile& file) {
-    std::size_t room = static_cast<std::size_t>(file.status.st_size) + 1;
-    file.data = std::make_unique_for_overwrite<char[]>(room);
-    for (;;) {
-        if (file.size == room) {
-            // It grew while it was read: the commit will find it changed.
-            auto bigger = std::make_unique_for_overwrite<char[]>(room * 2);
-            std::memcpy(bigger.get(), file.data.get(), file.size);
-            file.data = std::move(bigger);
-            room *= 2;
+  private:
+    // A writer of this program holds the lock while it writes: the wait is told of. The
+    // lock is taken on a descriptor of its own, which the mapping outlives. Should the
+    // name go to another file between the two opens, the commit finds the file changed.
+    bool lock_shared(const char* name, std::FILE* errors) {
+        lock_fd_ = retried([&] {
+            return sys::calls().open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
+        });
+        if (lock_fd_ < 0) return false;
+        if (sys::calls().flock(lock_fd_, LOCK_SH | LOCK_NB) == 0 || no_locks_here(errno))
+            return true;
+        if (errno != EWOULDBLOCK) return false;
+        say(errors, kWaitingNotice);
+        return retried([&] { return sys::calls().flock(lock_fd_, LOCK_SH); }) == 0;
+    }
+    void map() {
+        const auto size = static_cast<std::size_t>(status.st_size);
+        void* data = sys::calls().map(fd_, size);
+        if (data == MAP_FAILED) {
+            error = errno;
+            return;
         }
-        const ssize_t n = retried(
-            [&] { return sys::calls().read(fd, file.data.get() + file.size, room - file.size); });
-        if (n < 0) return false;
-        if (n == 0) return true;
-        file.size += static_cast<std::size_t>(n);
+        data_ = data;
+        size_ = size;
     }
-}
 
-// Neither a reader nor a device is waited for: such a KOVA.CFG is not changed by name.
-ReadFile read_file(const char* name) {
-    ReadFile file;
-    const Descriptor fd(retried(
-        [&] { return sys::calls().open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0); }));
-    if (fd.get() < 0) {
-        if (errno != ENOENT) file.error = errno;
-        return file;
-    }
-    file.exists = true;
-    if (sys::calls().fstat(fd.get(), &file.status) != 0) {
-        file.error = errno;
-    } else if (!S_ISREG(file.status.st_mode)) {
-        file.regular = false;
-    } else if (!read_all(fd.get(), file)) {
-        file.error = errno;
-    }
-    return file;
-}
+    int fd_ = -1;
+    int lock_fd_ = -1;
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 void say(std::FILE* errors, std::string_view message) {
     std::fprintf(errors, "zuzidez: %s\n", for_standard_error(message).c_str());
@@ -131,10 +166,10 @@ void say_refused(const Refused& refused, const ReadFile& file, std::FILE* errors
         print_findings(file.bytes(), refused.first_line, refused.last_line, errors);
 }
 
-// The bytes in KOVA.CFG's place by the writer's way for a new file; `read` what the
-// change was made on, nullptr for a file that does not depend on the old one.
-std::optional<Failure> put_in_place(std::string_view bytes, const ReadFile* read,
-                                    Replaced& replaced, std::FILE* errors) {
+// The new bytes in KOVA.CFG's place by the writer's way for a new file; `read` the file
+// the change was made on, nullptr for one that does not depend on the old one.
+std::optional<Failure> put_in_place(const Made& made, ReadFile* read, Replaced& replaced,
+                                    std::FILE* errors) {
     HeldFile held;
     // Said once: a change that waits in silence would look hung.
     bool told = false;
@@ -143,13 +178,27 @@ std::optional<Failure> put_in_place(std::string_view bytes, const ReadFile* read
         told = true;
     });
     ConfigFile file(ConfigFile::Mode::replace, held);
-    if (read != nullptr) file.expect_as_read(read->exists ? &read->status : nullptr);
+    if (read != nullptr) {
+        file.expect_as_read(read->exists ? &read->status : nullptr);
+        read->let_go();
+    }
     if (std::optional<Failure> failure = file.open()) return failure;
-    // A new file beside the old takes its bytes a piece at a time, so the run holds no
-    // second copy of a long one.
-    constexpr std::size_t kPiece = std::size_t{1} << 20;
-    for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
-        file.write_bytes(bytes.substr(at, kPiece));
+    if (made.whole) {
+        // A new file beside the old takes its bytes a piece at a time, so the run holds
+        // no second copy of a long one.
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        const std::string_view bytes = *made.whole;
+        for (std::size_t at = 0; at < bytes.size(); at += kPiece) {
+            file.write_bytes(bytes.substr(at, kPiece));
+            if (std::optional<Failure> failure = file.flush()) return failure;
+        }
+    } else {
+        // The old bytes around the span go by the kernel, as cp copies a file.
+        const std::string_view old = read->bytes();
+        file.copy_from(read->fd(), 0, old.substr(0, made.begin));
+        file.write_bytes(made.replacement);
+        file.copy_from(read->fd(), static_cast<off_t>(made.end),
+                       old.substr(made.end, made.old_end - made.end));
         if (std::optional<Failure> failure = file.flush()) return failure;
     }
     std::optional<Failure> failure = file.commit(true);
@@ -175,24 +224,23 @@ int change_configuration(const ChangeList& list, std::FILE* errors) {
     for (int attempt = 1;; ++attempt) {
         ReadFile file;
         if (!list.new_file) {
-            file = read_file(kConfigFileName);
+            file.read(kConfigFileName, errors);
             if (!can_be_changed(file, kConfigFileName, errors)) return 1;
         } else {
             // A new file is made of nothing of the old one: only whether there is one
             // matters, to what a refusal says.
             file.exists = sys::calls().stat(kConfigFileName, &file.status) == 0;
         }
-        const std::variant<std::string, Refused> made =
-            apply_changes(file.bytes(), file.exists, list);
+        const std::variant<Made, Refused> made = apply_changes(file.bytes(), file.exists, list);
         if (const Refused* refused = std::get_if<Refused>(&made)) {
             say_refused(*refused, file, errors);
             return 1;
         }
-        const std::string& bytes = std::get<std::string>(made);
-        if (!list.new_file && file.exists && bytes == file.bytes()) return 0;  // nothing to write
+        const Made& result = std::get<Made>(made);
+        if (!list.new_file && file.exists && result.changes_nothing(file.bytes())) return 0;
         Replaced replaced = Replaced::nothing;
         const std::optional<Failure> failure =
-            put_in_place(bytes, list.new_file ? nullptr : &file, replaced, errors);
+            put_in_place(result, list.new_file ? nullptr : &file, replaced, errors);
         if (!failure) {
             if (list.new_file) say_what_moved_aside(replaced, errors);
             return 0;
@@ -204,15 +252,18 @@ int change_configuration(const ChangeList& list, std::FILE* errors) {
 }
 
 int restore_backup(std::FILE* errors) {
-    const ReadFile backup = read_file(kBackupFileName);
+    ReadFile backup;
+    backup.read(kBackupFileName, errors);
     if (!backup.exists) {
         say(errors, change_refused("--restore", kNoBackupFile, false));
         return 1;
     }
     if (!can_be_changed(backup, kBackupFileName, errors)) return 1;
+    backup.let_go();
     Replaced replaced = Replaced::nothing;
-    if (const std::optional<Failure> failure =
-            put_in_place(backup.bytes(), nullptr, replaced, errors)) {
+    Made made;
+    made.whole = std::string(backup.bytes());
+    if (const std::optional<Failure> failure = put_in_place(made, nullptr, replaced, errors)) {
         say(errors, message_of(*failure));
         return 1;
     }
@@ -228,29 +279,29 @@ bool print(std::string_view text, std::FILE* out, std::FILE* errors) {
     return false;
 }
 
-std::optional<ReadFile> file_to_read(std::string_view option, std::FILE* errors) {
-    ReadFile file = read_file(kConfigFileName);
+bool read_to_print(std::string_view option, ReadFile& file, std::FILE* errors) {
+    file.read(kConfigFileName, errors);
     if (!file.exists) {
         say(errors, std::string(option) + ": " + std::string(kNoConfigFile));
-        return std::nullopt;
+        return false;
     }
     if (file.error != 0) {
         say(errors, cannot_read(kConfigFileName, file.error));
-        return std::nullopt;
+        return false;
     }
     if (!file.regular) {
         say(errors, std::string(kConfigFileName) + " is not a regular file");
-        return std::nullopt;
+        return false;
     }
-    return file;
+    return true;
 }
 
 }  // namespace
 
 int list_configuration(std::FILE* out, std::FILE* errors) {
-    const std::optional<ReadFile> file = file_to_read("--list", errors);
-    if (!file) return 1;
-    const std::string_view bytes = file->bytes();
+    ReadFile file;
+    if (!read_to_print("--list", file, errors)) return 1;
+    const std::string_view bytes = file.bytes();
     const Places places = places_of(bytes, true);
     std::string listing;
     std::uint64_t not_listed = 0;
@@ -287,9 +338,9 @@ int list_configuration(std::FILE* out, std::FILE* errors) {
 
 int print_entry(const EntryName& entry, std::FILE* out, std::FILE* errors) {
     const std::string name = name_of(entry);
-    const std::optional<ReadFile> file = file_to_read("--get " + name, errors);
-    if (!file) return 1;
-    const std::string_view bytes = file->bytes();
+    ReadFile file;
+    if (!read_to_print("--get " + name, file, errors)) return 1;
+    const std::string_view bytes = file.bytes();
     const Places places = places_of(bytes, entry.of_conference);
     std::optional<EntryPlace> place;
     if (!entry.of_conference) {

@@ -22,7 +22,9 @@ std::vector<std::string> build_new_file_names() {
             ++all;
             if (j < k) ++before;
         }
-        names.push_back(std::string(name) + (all > 1 ? std::to_string(before + 1) : ""));
+        std::string numbered(name);
+        if (all > 1) numbered += std::to_string(before + 1);
+        names.push_back(std::move(numbered));
     }
     return names;
 }
@@ -47,8 +49,10 @@ std::optional<std::size_t> row_named(std::string_view name, bool of_conference) 
 
 std::string conference_answer_names() {
     std::string names;
-    for (const layout::Entry& entry : layout::kConferenceEntries)
-        names += (names.empty() ? "" : ",") + std::string(layout::key_name(entry.key));
+    for (const layout::Entry& entry : layout::kConferenceEntries) {
+        if (!names.empty()) names += ',';
+        names += layout::key_name(entry.key);
+    }
     return names;
 }
 
@@ -79,7 +83,8 @@ std::string_view new_file_entry_name(std::size_t index) {
 }
 
 std::optional<std::string> read_set(std::string_view argument, ChangeList& list) {
-    const std::string given = "--set " + std::string(argument);
+    std::string given = "--set ";
+    given += argument;
     const std::size_t equals = argument.find('=');
     if (equals == std::string_view::npos) return expected_key_and_value(given);
     const std::optional<EntryName> entry = entry_named(argument.substr(0, equals));
@@ -96,7 +101,8 @@ std::optional<std::string> read_set(std::string_view argument, ChangeList& list)
 std::optional<std::string> read_added_conference(std::string_view argument, ChangeList& list) {
     Change change;
     change.kind = Change::Kind::add_conference;
-    change.given = "--add-conference=" + std::string(argument);
+    change.given = "--add-conference=";
+    change.given += argument;
     std::vector<std::string_view> fields;
     for (std::size_t from = 0;;) {
         const std::size_t comma = argument.find(',', from);
@@ -115,7 +121,8 @@ std::optional<std::string> read_added_conference(std::string_view argument, Chan
 std::optional<std::string> read_removed_conference(std::string_view argument, ChangeList& list) {
     Change change;
     change.kind = Change::Kind::remove_conference;
-    change.given = "--remove-conference=" + std::string(argument);
+    change.given = "--remove-conference=";
+    change.given += argument;
     const std::optional<std::uint32_t> number = conference_number_in(AnswerText::whole(argument));
     if (!number) return expected_conference_number(change.given);
     change.conference = *number;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <array>
 
 #include "console/process/every_byte.hpp"
@@ -31,16 +32,19 @@ namespace {
 
 // Where the kernel cannot copy between these two (another file system on an older
 // kernel, a file system without it): the bytes go through the program.
-bool copy_through_buffer(int from, int to) {
+// At most `most` bytes; fewer where `from` ends first.
+bool copy_through_buffer(int from, int to, std::size_t most = static_cast<std::size_t>(-1)) {
     std::array<char, 65536> buffer;
-    for (;;) {
-        const ssize_t n =
-            retried([&] { return sys::calls().read(from, buffer.data(), buffer.size()); });
+    while (most > 0) {
+        const std::size_t size = std::min(buffer.size(), most);
+        const ssize_t n = retried([&] { return sys::calls().read(from, buffer.data(), size); });
         if (n <= 0) return n == 0;
         std::size_t sent = 0;
         if (!write_all(to, std::string_view(buffer.data(), static_cast<std::size_t>(n)), sent))
             return false;
+        most -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 bool kernel_cannot_copy(int error) {
@@ -60,6 +64,30 @@ bool copy_bytes(int from, int to) {
         if (n > 0) continue;
         return !copied_any && kernel_cannot_copy(errno) && copy_through_buffer(from, to);
     }
+}
+
+bool copy_range(int from, off_t offset, std::size_t length, int to) {
+    if (sys::calls().lseek(from, offset, SEEK_SET) != offset) return false;
+    for (bool copied_any = false; length > 0; copied_any = true) {
+        const ssize_t n = retried([&] { return sys::calls().copy_file_range(from, to, length); });
+        if (n > 0) {
+            length -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n == 0) {
+            errno = ESTALE;
+            return false;
+        }
+        if (copied_any || !kernel_cannot_copy(errno)) return false;
+        const off_t at = sys::calls().lseek(from, 0, SEEK_CUR);
+        if (!copy_through_buffer(from, to, length)) return false;
+        if (sys::calls().lseek(from, 0, SEEK_CUR) - at != static_cast<off_t>(length)) {
+            errno = ESTALE;
+            return false;
+        }
+        return true;
+    }
+    return true;
 }
 
 bool sync_descriptor(int fd) {

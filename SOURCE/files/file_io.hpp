@@ -44,6 +44,9 @@ void close_descriptor(int& fd);
 bool write_all(int fd, std::string_view bytes, std::size_t& sent);
 // What is left of `from` from its offset, to the end of `to`.
 bool copy_bytes(int from, int to);
+// `length` bytes of `from` from `offset` on, to the end of `to`, in the kernel where it
+// can. A file that ends before them fails with ESTALE: it changed since it was read.
+bool copy_range(int from, off_t offset, std::size_t length, int to);
 // Brings a descriptor's bytes to disk. A FIFO or a device takes bytes but cannot be
 // synced: EINVAL says there is nothing to sync, EROFS that the bytes went to a device
 // that keeps none.

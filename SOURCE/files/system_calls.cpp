@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -23,6 +24,11 @@ ssize_t random_bytes(void* buffer, std::size_t size, unsigned flags) {
 
 ssize_t copy_range(int from, int to, std::size_t size) {
     return ::copy_file_range(from, nullptr, to, nullptr, size, 0);
+}
+
+// Its pages read in at once: a change reads every line of a file it maps.
+void* map_file(int fd, std::size_t size) {
+    return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
 }
 
 int rename_without_replacing(const char* from, const char* to) {
@@ -51,6 +57,8 @@ constexpr Calls kReal = {
     .flock = ::flock,
     .fcntl = change_flags,
     .getrandom = random_bytes,
+    .map = map_file,
+    .unmap = ::munmap,
     .opendir = ::opendir,
     .readdir = ::readdir,
     .closedir = ::closedir,

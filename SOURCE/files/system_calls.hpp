@@ -39,6 +39,10 @@ struct Calls {
     int (*flock)(int fd, int operation);
     int (*fcntl)(int fd, int command, int argument);
     ssize_t (*getrandom)(void* buffer, std::size_t size, unsigned flags);
+    // A file's first `size` bytes mapped to be read, or MAP_FAILED with errno set; and
+    // the mapping let go.
+    void* (*map)(int fd, std::size_t size);
+    int (*unmap)(void* address, std::size_t size);
     DIR* (*opendir)(const char* path);
     dirent* (*readdir)(DIR* directory);
     int (*closedir)(DIR* directory);

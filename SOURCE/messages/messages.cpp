@@ -291,8 +291,10 @@ std::string change_refused(std::string_view given, std::string_view reason, bool
 }
 
 std::string entries_not_listed(std::uint64_t count) {
-    return "--list: " + std::to_string(count) + (count == 1 ? " entry is" : " entries are") +
-           " not where KOVA reads them, and not listed; zuzidez --check names them";
+    return "--list: " + std::to_string(count) +
+           (count == 1 ? " entry is not where KOVA reads it"
+                       : " entries are not where KOVA reads them") +
+           ", and not listed; zuzidez --check names them";
 }
 
 std::string entry_not_found(std::string_view name) {
@@ -301,7 +303,10 @@ std::string entry_not_found(std::string_view name) {
 }
 
 std::string quoted_in_full(std::string_view bytes) {
-    return "\"" + quoted_for_the_terminal(bytes) + "\"";
+    std::string quoted = "\"";
+    quoted += quoted_for_the_terminal(bytes);
+    quoted += '"';
+    return quoted;
 }
 
 }  // namespace zuzidez

@@ -297,11 +297,21 @@ void ConfigFile::write(std::string_view text) {
     held_.append(text);
 }
 
+bool ConfigFile::writes_as_typed() const {
+    return way_ == Way::direct || (!appends_ && (way_ == Way::beside || way_ == Way::no_file));
+}
+
+void ConfigFile::copy_from(int fd, off_t offset, std::string_view same_bytes) {
+    if (same_bytes.empty()) return;
+    if (way_ == Way::direct || !writes_as_typed()) return held_.append(same_bytes);
+    if (flush()) return;
+    if (!copy_range(fd, offset, same_bytes.size(), new_fd_))
+        fail(Failure::What::write_failed, errno);
+}
+
 std::optional<Failure> ConfigFile::flush() {
     if (state_ != State::open || failure_) return failure_;
-    const bool as_typed =
-        way_ == Way::direct || (!appends_ && (way_ == Way::beside || way_ == Way::no_file));
-    if (!as_typed) {
+    if (!writes_as_typed()) {
         if (way_ == Way::held) unlock();  // a wait may follow
         return std::nullopt;
     }

@@ -99,6 +99,10 @@ class ConfigFile {
     // Bytes as they are, line ends and all: a change by name keeps every byte it does not
     // name.
     void write_bytes(std::string_view bytes) { held_.append(bytes); }
+    // Bytes of the open file `fd` from `offset` on, which `same_bytes` holds: a new file
+    // that takes its bytes as they come has them copied by the kernel; one held until the
+    // commit holds them as written ones.
+    void copy_from(int fd, off_t offset, std::string_view same_bytes);
     // A file replaced only if it is still as `read` found it when it is locked (nullptr:
     // there was none, and none has appeared): a change made on its bytes would lose what
     // another program wrote meanwhile. Else the commit fails with changed_meanwhile, and
@@ -137,6 +141,7 @@ class ConfigFile {
         direct,    // a FIFO or a device: its reader takes the new file as it is typed
     };
 
+    bool writes_as_typed() const;
     bool open_for_replacing();
     bool operators_own(const char* name, Failure::What otherwise);
     bool find_target();

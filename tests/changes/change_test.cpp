@@ -500,7 +500,7 @@ TEST(ChangeByName, ListAndGetReadTheFileAndWriteNothing) {
          kDamaged,
          {"--list"},
          "",
-         "zuzidez: --list: 1 entry is not where KOVA reads them, and not listed; zuzidez --check "
+         "zuzidez: --list: 1 entry is not where KOVA reads it, and not listed; zuzidez --check "
          "names them\n",
          1},
         {"a file of blocks alone",
@@ -650,11 +650,11 @@ TEST(ChangeByName, AFileChangedAfterItWasReadIsReadAgain) {
     make_files(dir.path(), {{"KOVA.CFG", kForty}});
     const std::string added = conference_block(block_answers(41));
     write_bytes(dir.file(".added"), added);
-    // Every lock the run takes comes after its read; the first is held back while the
-    // file grows.
+    // The run reads the file under its first lock; the next, on its own new file, is
+    // held back while the file grows.
     const ProgramRun run = run_shell(
         "ASAN_OPTIONS=detect_leaks=0 strace -qq -o /dev/null -e trace=flock "
-        "-e inject=flock:delay_enter=600000:when=1 \"$ZUZIDEZ\" --set APPEND=N 2> .errors & "
+        "-e inject=flock:delay_enter=600000:when=2 \"$ZUZIDEZ\" --set APPEND=N 2> .errors & "
         "sleep 0.3; cat .added >> KOVA.CFG; wait $!",
         dir.path());
     EXPECT_EQ(run.exit_status, 0) << read_bytes(dir.file(".errors"));

@@ -229,6 +229,8 @@ TEST(CommandLine, AnswersRefusesOrRunsTheMenu) {
          refused("--remove-conference=x: expected a conference number from 0 to 65535"), 2},
         {"--list --set APPEND=Y", Answer::nothing, refused("--list cannot be given with --set"), 2},
         {"--new --check", Answer::nothing, refused("--check cannot be given with --new"), 2},
+        {"--list --get APPEND", Answer::nothing, refused("--get cannot be given with --list"), 2},
+        {"--check --list", Answer::nothing, refused("--list cannot be given with --check"), 2},
         {"--restore --new", Answer::nothing, refused("--restore cannot be given with --new"), 2},
         {"--set APPEND=Y --restore", Answer::nothing,
          refused("--restore cannot be given with --set"), 2},

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -253,6 +254,16 @@ dirent* read_directory(DIR* directory) {
     return real().readdir(directory);
 }
 
+void* map_file(int fd, std::size_t size) {
+    if (fails_here("map", of_fd(fd) + ", " + std::to_string(size) + " bytes")) return MAP_FAILED;
+    return real().map(fd, size);
+}
+
+int unmap_file(void* address, std::size_t size) {
+    if (fails_here("unmap", std::to_string(size) + " bytes")) return -1;
+    return real().unmap(address, size);
+}
+
 int close_directory(DIR* directory) {
     if (fails_here("closedir", "")) {
         real().closedir(directory);
@@ -290,6 +301,8 @@ Calls::Calls(Injection injection) {
         .flock = lock_file,
         .fcntl = control,
         .getrandom = random_bytes,
+        .map = map_file,
+        .unmap = unmap_file,
         .opendir = open_directory,
         .readdir = read_directory,
         .closedir = close_directory,
