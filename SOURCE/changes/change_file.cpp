@@ -86,7 +86,8 @@ class ReadFile {
             return sys::calls().open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0);
         });
         if (lock_fd_ < 0) return false;
-        if (sys::calls().flock(lock_fd_, LOCK_SH | LOCK_NB) == 0 || no_locks_here(errno))
+        if (retried([&] { return sys::calls().flock(lock_fd_, LOCK_SH | LOCK_NB); }) == 0 ||
+            no_locks_here(errno))
             return true;
         if (errno != EWOULDBLOCK) return false;
         say(errors, kWaitingNotice);

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "SOURCE/changes/change_file.hpp"
+#include "SOURCE/command_line.hpp"
 #include "SOURCE/dialogues/menu.hpp"
 #include "SOURCE/run/run.hpp"
 #include "console/console.hpp"
@@ -25,12 +27,36 @@ const std::string kOld =
 const std::string kOlder = "OLDER BACKUP\r\n";
 const std::string kNew = new_file(new_file_answers("new "));
 const std::string kFirst = conference_block({"1", "12", "N", "A", "1"});
+// kOld as --set SYSTEM=changed leaves it.
+const std::string kOldSet = [] {
+    std::string file = kOld;
+    const std::string line = "SYSTEM   = old 1\r\n";
+    file.replace(file.find(line), line.size(), "SYSTEM   = changed\r\n");
+    return file;
+}();
 const std::string kSecond = conference_block({"2", "22", "Y", "B", "200"});
 const std::string kCreate = create_input(new_file_answers("new ")) + "3\n";
 const std::string kTwoBlocks =
     add_input({"1", "12", "N", "A", "1"}) + add_input({"2", "22", "Y", "B", "200"}) + "3\n";
 
+// As main makes the changes a command line asks for.
+int run_change(const WriterPath& path, std::FILE* errors) {
+    std::vector<std::string> words = {"zuzidez"};
+    words.insert(words.end(), path.arguments.begin(), path.arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    zuzidez::ScriptAnswers script_answers = zuzidez::ScriptAnswers::checked;
+    zuzidez::ChangeList changes;
+    if (const auto status = zuzidez::answer_command_line(static_cast<int>(words.size()),
+                                                         argv.data(), script_answers, changes))
+        return *status;
+    return zuzidez::change_configuration(changes, errors);
+}
+
 int run_menu(const WriterPath& path, std::FILE* errors) {
+    if (!path.arguments.empty()) return run_change(path, errors);
     if (path.at_terminal) {
         EmulatedTerminal terminal;
         std::string keys = path.input;
@@ -215,6 +241,37 @@ const std::vector<WriterPath>& writer_paths() {
          .input = add_input({"1", "12", "N", "A", "1"}) + "3\n",
          .at_terminal = true,
          .whole = {kOld, kOld + kFirst}},
+        // Changes by name: the old file's bytes around the change copied by the kernel.
+        {.name = "--set beside the old file",
+         .before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", kOlder}},
+         .input = "",
+         .whole = {kOld, kOldSet},
+         .arguments = {"--set", "SYSTEM=changed"}},
+        {.name = "--set in place (KOVA.CFG has a second name)",
+         .before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", kOlder}},
+         .input = "",
+         .whole = {kOld, kOldSet},
+         .in_place = true,
+         .arguments = {"--set", "SYSTEM=changed"}},
+        {.name = "--set through a symbolic link",
+         .before = {{"KOVA.CFG", symlink_to("sub/real.cfg")},
+                    {"sub", kDirectoryEntry},
+                    {"sub/real.cfg", kOld},
+                    {"KOVA.BAK", kOlder}},
+         .input = "",
+         .target = "sub/real.cfg",
+         .whole = {kOld, kOldSet},
+         .arguments = {"--set", "SYSTEM=changed"}},
+        {.name = "several changes, the file made whole in memory",
+         .before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", kOlder}},
+         .input = "",
+         .whole = {kOld, kOldSet + kFirst},
+         .arguments = {"--set", "SYSTEM=changed", "--add-conference=1,12,N,A,1"}},
+        {.name = "--restore",
+         .before = {{"KOVA.CFG", kOld}, {"KOVA.BAK", kOlder}},
+         .input = "",
+         .whole = {kOld, kOlder},
+         .arguments = {"--restore"}},
     };
     return paths;
 }
@@ -295,9 +352,10 @@ std::string breaks_the_rule(const WriterPath& path, const Files& after,
     if (killed) return "";
     if (after != without_own_files(after)) return "a file of the program's own is left";
     std::string e = run.errors;
-    // Conferences this run moved aside are told of in a script, whatever comes after.
-    const bool moved_aside =
-        !path.at_terminal && old && backup == old && backup != older && conference_count(*old) > 0;
+    // Conferences this run moved aside are told of in a script, whatever comes after; a
+    // change by name keeps them, or puts back the file KOVA.BAK held when asked to.
+    const bool moved_aside = !path.at_terminal && path.arguments.empty() && old && backup == old &&
+                             backup != older && conference_count(*old) > 0;
     bool told_moved_aside = false;
     for (const std::string& notice : conferences_moved_aside(old ? conference_count(*old) : 0)) {
         const std::size_t at = e.find(notice);

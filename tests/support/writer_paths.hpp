@@ -27,6 +27,8 @@ struct WriterPath {
     // Written in place: after a kill the target may hold anything, once KOVA.BAK holds the
     // old bytes.
     bool in_place = false;
+    // A change by name, its command line's arguments: run instead of the menu.
+    std::vector<std::string> arguments = {};
 };
 
 // Every way, its directory before and what it may leave.
