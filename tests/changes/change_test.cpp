@@ -364,17 +364,29 @@ TEST(ChangeByName, EachChangeKeepsEveryOtherByte) {
         expect_case(c);
 }
 
-// What the options write from a file --check passes, --check passes too.
-TEST(ChangeByName, WhatTheyWriteFromACleanFileChecksClean) {
+// How many problems --check finds in `file`, by its summary line.
+int problems_in(const std::string& file) {
+    TemporaryDirectory dir;
+    make_files(dir.path(), {{"KOVA.CFG", file}});
+    const ProgramRun check = run_without_terminal("", dir.path(), false, {"--check"});
+    std::smatch summary;
+    if (!std::regex_search(check.output, summary, std::regex("; (no|1|\\d+) problems?\n$")))
+        return -1;
+    return summary[1] == "no" ? 0 : std::stoi(summary[1]);
+}
+
+// --check finds nothing new in what the options write: nothing in what they make of a
+// file it passes, and no more than it found before in a damaged one.
+TEST(ChangeByName, CheckFindsNothingNewInWhatTheyWrite) {
     for (const Case& c : change_cases()) {
-        const auto file = c.after.find("KOVA.CFG");
-        if (c.exit_status != 0 || file == c.after.end() || c.before.count("KOVA.CFG") == 0 ||
-            c.before.at("KOVA.CFG") != kForty)
-            continue;
+        if (c.exit_status != 0 || c.before.count("KOVA.CFG") == 0) continue;
         SCOPED_TRACE(c.name);
         TemporaryDirectory dir;
-        make_files(dir.path(), {{"KOVA.CFG", file->second}});
-        EXPECT_TRUE(checks_clean(dir.path()));
+        make_files(dir.path(), {{"KOVA.CFG", c.before.at("KOVA.CFG")}});
+        ASSERT_EQ(run_without_terminal("", dir.path(), false, c.arguments).exit_status, 0);
+        const int before = problems_in(c.before.at("KOVA.CFG"));
+        ASSERT_GE(before, 0);
+        EXPECT_LE(problems_in(read_bytes(dir.file("KOVA.CFG"))), before);
     }
 }
 
