@@ -136,7 +136,8 @@ Outcome add_conference(std::string_view text, const Change& change) {
 }
 
 Outcome remove_conference(std::string_view text, const Change& change) {
-    const auto block = the_block(places_of(text, true), change.conference, change);
+    const Places places = places_of(text, true);
+    const auto block = the_block(places, change.conference, change);
     if (const Refused* refused = std::get_if<Refused>(&block)) return *refused;
     const BlockPlace& found = *std::get<const BlockPlace*>(block);
     return Edit{found.begin, found.end, ""};
