@@ -141,9 +141,8 @@ void print_findings(std::string_view bytes, std::uint64_t first, std::uint64_t l
         at += n;
         return static_cast<long>(n);
     };
-    std::FILE* ignored = std::fopen("/dev/null", "w");
-    check_config(kConfigFileName, read, out, ignored != nullptr ? ignored : out);
-    if (ignored != nullptr) std::fclose(ignored);
+    // Bytes in memory are always read, so nothing but findings is printed.
+    check_config(kConfigFileName, read, out, out);
     std::fclose(out);
     const std::string prefix = std::string(kConfigFileName) + ":";
     std::string_view findings(printed, printed_size);
