@@ -94,7 +94,8 @@ std::vector<KeyRow> make_key_table() {
         {{{"Ctrl-_", Key::undo, {"\x1f"}}, {"Ctrl-X Ctrl-U", Key::prefix, {"\x18\x15"}}},
          "undoes the last edit, one edit a press, back to the answer as the question offered it"},
         {{{"Esc", Key::clear_line, {"\x1b"}}},
-         "clears the answer, once nothing has followed it for half a second"},
+         "clears the answer at once; Esc and a key within 50 ms (ESCDELAY) are that key with "
+         "Alt"},
         {{{"Up", Key::history_back, {"\x1b[A", "\x1bOA"}}, {"Ctrl-P", Key::history_back, {"\x10"}}},
          "the answer before: the earlier answers to the same question, newest first, then what "
          "KOVA.CFG held for it when the dialogue began; at the menu, the earlier choices"},

@@ -161,6 +161,15 @@ KeyPress alt_and_character(std::string_view bytes) {
     return {Key::ignored, 2};
 }
 
+// Alt and a key. A control byte after Esc that makes no key the table names is Esc
+// pressed by itself, then that key, quickly: Esc then Enter leaves the answer empty.
+KeyPress alt_and_key(std::string_view bytes) {
+    const KeyPress alt = named(bytes, 2);
+    const auto after = static_cast<unsigned char>(bytes[1]);
+    if (alt.key != Key::ignored || (after >= 0x20 && after != 0x7f)) return alt;
+    return escape_alone();
+}
+
 KeyPress escape_key(std::string_view bytes) {
     if (bytes.size() < 2) return {};
     switch (bytes[1]) {
@@ -175,7 +184,7 @@ KeyPress escape_key(std::string_view bytes) {
             return double_escape(bytes);
         default:
             if (static_cast<unsigned char>(bytes[1]) >= 0x80) return alt_and_character(bytes);
-            return named(bytes, 2);  // Alt and a key
+            return alt_and_key(bytes);
     }
 }
 

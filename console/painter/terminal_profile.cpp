@@ -1,5 +1,7 @@
 #include "terminal_profile.hpp"
 
+#include <algorithm>
+
 #include <langinfo.h>
 
 #include <clocale>
@@ -47,12 +49,23 @@ bool erases_in_colour(const char* term, const char* sty, const char* tmux) {
     return !std::string_view(term).starts_with("screen");
 }
 
+int sequence_wait_from(const char* escdelay) {
+    if (!set_and_not_empty(escdelay)) return kSequenceWaitMs;
+    int wait = 0;
+    for (const char* c = escdelay; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9') return kSequenceWaitMs;
+        wait = std::min(kLongestSequenceWaitMs, wait * 10 + (*c - '0'));
+    }
+    return wait;
+}
+
 TerminalProfile profile_from_environment() {
     std::setlocale(LC_CTYPE, "");
     TerminalProfile p = profile_from(std::getenv("TERM"), std::getenv("COLORTERM"),
                                      std::getenv("NO_COLOR"), nl_langinfo(CODESET));
     p.erases_in_colour =
         erases_in_colour(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
+    p.sequence_wait_ms = sequence_wait_from(std::getenv("ESCDELAY"));
     return p;
 }
 

@@ -7,6 +7,11 @@ namespace console {
 enum class Colours { none, ansi16, truecolor };
 enum class Charset { utf8, cp437, ascii };
 
+// The wait for a key's sequence, unless ESCDELAY (milliseconds, as ncurses reads it) asks
+// for another.
+inline constexpr int kSequenceWaitMs = 50;
+inline constexpr int kLongestSequenceWaitMs = 10000;
+
 struct TerminalProfile {
     bool escapes = true;  // false on a dumb terminal: plain text only
     Colours colours = Colours::ansi16;
@@ -16,6 +21,10 @@ struct TerminalProfile {
     bool erases_in_colour = true;
     // The cursor's shape can be set (DECSCUSR); the Linux console takes no such sequence.
     bool cursor_shapes = true;
+    // How long the rest of a key's sequence may take after a read that ended inside it,
+    // before what came counts whole (a lone Esc is the Escape key). A terminal sends a
+    // key's sequence in one write: the wait is for slow links alone.
+    int sequence_wait_ms = kSequenceWaitMs;
 };
 
 // Null pointers stand for unset variables; `codeset` is the locale's character set.
@@ -26,8 +35,12 @@ TerminalProfile profile_from(const char* term, const char* colorterm, const char
 // tmux erases in colour whatever its TERM says, GNU screen (STY set) does not.
 bool erases_in_colour(const char* term, const char* sty, const char* tmux);
 
+// ESCDELAY's wait: a whole number of milliseconds up to kLongestSequenceWaitMs; the
+// default for an unset, empty or malformed one.
+int sequence_wait_from(const char* escdelay);
+
 // Sets the character-type locale from the environment and reads TERM, COLORTERM and
-// NO_COLOR, STY and TMUX.
+// NO_COLOR, STY and TMUX, and ESCDELAY.
 TerminalProfile profile_from_environment();
 
 }  // namespace console

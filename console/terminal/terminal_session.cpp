@@ -9,11 +9,6 @@
 namespace console {
 namespace {
 
-// How long the rest of a key's sequence may take after a read that ended inside it.
-// Over a slow connection a key's bytes can come tens of milliseconds apart; readline
-// waits this long (its keyseq-timeout) before it takes an Esc as a key of its own.
-constexpr int kSequenceWaitMs = 500;
-
 // Bracketed paste: the terminal marks pasted text, so its line ends are told from Enter.
 using escape::kPasteMarksOff;
 using escape::kPasteMarksOn;
@@ -122,7 +117,8 @@ bool TerminalSession::fill_keys(bool complete_wanted) {
     std::array<char, 4096> buffer;
     for (;;) {
         const TerminalPort::Read read =
-            port_.read(buffer.data(), buffer.size(), complete_wanted ? kSequenceWaitMs : -1);
+            port_.read(buffer.data(), buffer.size(),
+                       complete_wanted ? painter_.profile().sequence_wait_ms : -1);
         switch (read.status) {
             case TerminalPort::Status::ready:
                 pending_.append(buffer.data(), read.bytes);

@@ -165,6 +165,10 @@ const KeysCase kKeysCases[] = {
     {"Ctrl-W, then Ctrl-Y at the start", {"abc def\x17\x01\x19\r"}, {"defabc "}, ""},
     {"Ctrl-U, then Ctrl-Y twice", {"ab\x15\x19\x19\r"}, {"abab"}, ""},
     {"Esc clears, Ctrl-Y gives the line back", {"abc\x1b", "", "\x19\r"}, {"abc"}, ""},
+    // Esc then a key typed at once: Esc, then that key, where the two make no key.
+    {"Esc then Enter in one read leaves the answer empty", {"abc\x1b\r"}, {""}, ""},
+    {"Esc then Ctrl-A in one read clears, then goes home", {"abc\x1b\x01X\r"}, {"X"}, ""},
+    {"Esc, a pause, then a letter: cleared, the letter typed", {"abc\x1b", "", "x\r"}, {"x"}, ""},
     {"what an earlier answer's kill took", {"gone\x15\r", "\x19\r"}, {"", "gone"}, ""},
     {"a kill of nothing keeps the last kill", {"ab\x15\x0b\x19\r"}, {"ab"}, ""},
     {"Alt-D kills a word forward",
@@ -513,6 +517,29 @@ TEST(LineEditor, UpAndDownWalkTheAnswersOffered) {
             EXPECT_EQ(at.terminal.shown().row_text(0), c.first_row);
         }
     }
+}
+
+// A key's sequence cut by a read is waited for only as long as the terminal's profile
+// says: a lone Esc clears the line at once, and bytes that come within the wait still
+// make their key.
+TEST(LineEditor, ASequenceCutByAReadIsWaitedForBriefly) {
+    const struct {
+        const char* name;
+        int wait_ms;  // the profile's, from ESCDELAY
+    } cases[] = {{"the default", console::kSequenceWaitMs}, {"ESCDELAY=300", 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        console::TerminalProfile profile = utf8_terminal();
+        profile.sequence_wait_ms = c.wait_ms;
+        AtAPrompt at(80, 25, {1, 1}, profile);
+        at.terminal.type("abc\x1b");
+        at.terminal.pause();
+        at.terminal.type("de\x1b[");
+        at.terminal.type("DX\r");
+        EXPECT_EQ(at.lines(), std::vector<std::string>{"dXe"});
+        EXPECT_EQ(at.terminal.waits(), (std::vector<int>{c.wait_ms, c.wait_ms}));
+    }
+    EXPECT_EQ(console::kSequenceWaitMs, 50);
 }
 
 TEST(LineEditor, EndOfInputAndHangUp) {

@@ -430,6 +430,21 @@ TEST(Profile, CursorShapesExceptOnTheLinuxConsole) {
     }
 }
 
+// ESCDELAY as ncurses reads it, in milliseconds; anything else leaves the default.
+TEST(Profile, TheWaitForASequenceFromESCDELAY) {
+    const struct {
+        const char* escdelay;
+        int wait_ms;
+    } cases[] = {
+        {nullptr, 50}, {"", 50},      {"300", 300},        {"0", 0},     {"25", 25}, {"abc", 50},
+        {"-5", 50},    {"300ms", 50}, {"99999999", 10000}, {" 300", 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.escdelay ? c.escdelay : "(unset)");
+        EXPECT_EQ(console::sequence_wait_from(c.escdelay), c.wait_ms);
+    }
+}
+
 // Which terminals erase in the colour set, from the variables GNU screen and tmux set.
 TEST(Profile, ErasesInColourUnlessInsideGnuScreen) {
     struct Case {

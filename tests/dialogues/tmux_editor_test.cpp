@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -18,6 +19,10 @@
 namespace {
 
 const std::string kFirstConferencePrompt = "Enter your conference number      ?";
+// The add dialogue's prompts after the first, as its screen shows them.
+const std::vector<std::string> kConferenceQuestionsAfter = {
+    "Enter your hub's conference number?", "Allow pvt. messages  Y/N          ?",
+    "Tag letter                        ?", "Next message number               ?"};
 
 // Starts the add dialogue and waits for its first question.
 void start_adding(TmuxSession& tmux) {
@@ -85,8 +90,8 @@ TEST(EditorInTmux, EditingKeysEditAndNeverReachTheFile) {
 }
 
 // Keys as other terminals send them, written to the pane as raw bytes: each answer is
-// "abc def", the key's pieces (a pause between them, as a slow connection cuts them),
-// then "X" and Enter.
+// "abc def", the key's pieces (a pause between them, as a slow connection cuts them,
+// for which ESCDELAY lengthens the wait), then "X" and Enter.
 TEST(EditorInTmux, KeysOfOtherTerminalsAndKeysCutByTheLine) {
     const struct {
         const char* name;
@@ -108,8 +113,10 @@ TEST(EditorInTmux, KeysOfOtherTerminalsAndKeysCutByTheLine) {
         {"Ctrl-X and Left, ignored whole", {}, {"18 1b 5b 44"}, "abc defX"},
     };
     constexpr std::size_t kQuestions = 5;
+    std::map<std::string, std::string> slow_link = terminal_environment();
+    slow_link["ESCDELAY"] = "2000";
     for (std::size_t first = 0; first < std::size(cases); first += kQuestions) {
-        TmuxSession tmux(program(), terminal_environment());
+        TmuxSession tmux(program(), slow_link);
         start_adding(tmux);
         std::vector<std::string> answers;
         for (std::size_t k = first; k < std::min(first + kQuestions, std::size(cases)); ++k) {
@@ -133,6 +140,50 @@ TEST(EditorInTmux, KeysOfOtherTerminalsAndKeysCutByTheLine) {
         EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers))
             << "cases " << cases[first].name << " and on";
     }
+}
+
+// A lone Esc is the Escape key at once; Esc and a key that make no key together are Esc,
+// then that key, however quickly they come. Each answer is "abc", then the bytes, then
+// whatever is typed after them.
+TEST(EditorInTmux, EscAtOnceAndEscBeforeAKey) {
+    const struct {
+        const char* name;
+        std::string bytes;  // hex, in one write
+        std::string after;  // typed once the line shows what the bytes did
+        std::string answer;
+    } cases[] = {
+        {"Esc and Enter in one write: an empty answer", "1b 0d", "", ""},
+        {"Esc alone, then a letter once the line is cleared", "1b", "x", "x"},
+        {"Esc and Ctrl-A in one write, then a letter", "1b 01", "X", "X"},
+    };
+    TmuxSession tmux(program(), terminal_environment());
+    start_adding(tmux);
+    std::vector<std::string> answers;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int row = static_cast<int>(answers.size());
+        tmux.type("abc");
+        ASSERT_TRUE(
+            tmux.wait_for([&](const VtermScreen& s) { return s.row_text(row).ends_with("abc"); }));
+        tmux.key("-H " + c.bytes);
+        if (!c.after.empty()) {
+            // Cleared without another key: the Esc was taken by itself.
+            ASSERT_TRUE(tmux.wait_for([&](const VtermScreen& s) {
+                return s.row_text(row).ends_with("?");
+            })) << tmux.snapshot()->row_text(row);
+            tmux.type(c.after);
+            tmux.key("Enter");
+        }
+        answers.push_back(c.answer);
+        ASSERT_TRUE(tmux.wait_for_row(row + 1, kConferenceQuestionsAfter[answers.size() - 1]))
+            << tmux.screen_text();
+    }
+    while (answers.size() < 5) {
+        tmux.key("Enter");
+        answers.emplace_back();
+    }
+    finish(tmux);
+    EXPECT_EQ(read_bytes(tmux.directory() + "/KOVA.CFG"), conference_block(answers));
 }
 
 TEST(EditorInTmux, APasteFillsTheQuestionsOnePerLine) {

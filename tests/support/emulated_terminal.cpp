@@ -19,6 +19,7 @@ console::Size EmulatedTerminal::size() {
 }
 
 console::TerminalPort::Read EmulatedTerminal::read(char* buffer, std::size_t size, int timeout_ms) {
+    if (timeout_ms >= 0) waits_.push_back(timeout_ms);
     while (!reads_.empty() && !reads_.front()) {
         reads_.pop_front();
         if (timeout_ms >= 0) return {Status::timed_out};

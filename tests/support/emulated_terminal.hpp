@@ -5,6 +5,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/terminal/terminal_port.hpp"
 #include "vterm_screen.hpp"
@@ -23,6 +24,8 @@ class EmulatedTerminal final : public console::TerminalPort {
 
     const VtermScreen& shown() const { return vt_; }
     const std::string& written() const { return written_; }
+    // How long each read that was to wait asked to wait, in milliseconds, in order.
+    const std::vector<int>& waits() const { return waits_; }
     int writes() const { return writes_; }
 
     Read read(char* buffer, std::size_t size, int timeout_ms) override;
@@ -42,4 +45,5 @@ class EmulatedTerminal final : public console::TerminalPort {
     console::Size asked_;
     std::string written_;
     int writes_ = 0;
+    std::vector<int> waits_;
 };
