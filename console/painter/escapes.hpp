@@ -29,6 +29,10 @@ inline constexpr std::string_view kHome = "\x1b[H";
 inline constexpr std::string_view kResetColours = "\x1b[m";
 inline constexpr std::string_view kPasteMarksOn = "\x1b[?2004h";
 inline constexpr std::string_view kPasteMarksOff = "\x1b[?2004l";
+// xterm's metaSendsEscape: Alt sends Esc before the key, not an 8-bit character. Its
+// own setting is saved before it is set, and given back.
+inline constexpr std::string_view kMetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
+inline constexpr std::string_view kMetaSendsEscapeRestored = "\x1b[?1036r";
 inline constexpr std::string_view kCursorOwnShape = "\x1b[0 q";
 // Most terminals' own cursor is a block: a steady underline stands apart from it.
 inline constexpr std::string_view kCursorOverwriting = "\x1b[4 q";

@@ -49,6 +49,12 @@ bool erases_in_colour(const char* term, const char* sty, const char* tmux) {
     return !std::string_view(term).starts_with("screen");
 }
 
+bool is_xterm_itself(const char* term, const char* xterm_version, const char* tmux,
+                     const char* sty) {
+    return set_and_not_empty(term) && std::string_view(term).starts_with("xterm") &&
+           set_and_not_empty(xterm_version) && !set_and_not_empty(tmux) && !set_and_not_empty(sty);
+}
+
 int sequence_wait_from(const char* escdelay) {
     if (!set_and_not_empty(escdelay)) return kSequenceWaitMs;
     int wait = 0;
@@ -66,6 +72,9 @@ TerminalProfile profile_from_environment() {
     p.erases_in_colour =
         erases_in_colour(std::getenv("TERM"), std::getenv("STY"), std::getenv("TMUX"));
     p.sequence_wait_ms = sequence_wait_from(std::getenv("ESCDELAY"));
+    p.meta_sends_escape =
+        p.escapes && is_xterm_itself(std::getenv("TERM"), std::getenv("XTERM_VERSION"),
+                                     std::getenv("TMUX"), std::getenv("STY"));
     return p;
 }
 

@@ -25,6 +25,10 @@ struct TerminalProfile {
     // before what came counts whole (a lone Esc is the Escape key). A terminal sends a
     // key's sequence in one write: the wait is for slow links alone.
     int sequence_wait_ms = kSequenceWaitMs;
+    // xterm itself, whose Alt is made to send Esc before the key: other terminals that
+    // call themselves xterm lack its save and restore of the mode, and tmux and GNU
+    // screen do not pass the mode on.
+    bool meta_sends_escape = false;
 };
 
 // Null pointers stand for unset variables; `codeset` is the locale's character set.
@@ -35,12 +39,17 @@ TerminalProfile profile_from(const char* term, const char* colorterm, const char
 // tmux erases in colour whatever its TERM says, GNU screen (STY set) does not.
 bool erases_in_colour(const char* term, const char* sty, const char* tmux);
 
+// Whether the terminal is xterm itself: it sets XTERM_VERSION for its children, which
+// a tmux or GNU screen session (TMUX, STY) inherits but does not speak for.
+bool is_xterm_itself(const char* term, const char* xterm_version, const char* tmux,
+                     const char* sty);
+
 // ESCDELAY's wait: a whole number of milliseconds up to kLongestSequenceWaitMs; the
 // default for an unset, empty or malformed one.
 int sequence_wait_from(const char* escdelay);
 
 // Sets the character-type locale from the environment and reads TERM, COLORTERM and
-// NO_COLOR, STY and TMUX, and ESCDELAY.
+// NO_COLOR, STY and TMUX, ESCDELAY and XTERM_VERSION.
 TerminalProfile profile_from_environment();
 
 }  // namespace console

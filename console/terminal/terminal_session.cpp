@@ -30,7 +30,24 @@ TerminalSession::TerminalSession(Screen& screen, TerminalPort& port, TerminalPro
 std::string TerminalSession::farewell() const {
     std::string out = painter_.farewell();
     if (paste_mode_on_) out += kPasteMarksOff;
+    if (meta_mode_on_) out += escape::kMetaSendsEscapeRestored;
     return out;
+}
+
+// The modes keys are read in, asked for again after the terminal showed something else:
+// after a stop, the farewell gave the terminal its own back.
+std::string TerminalSession::modes_to_ask() {
+    std::string bytes;
+    if (!keys_ || !painter_.profile().escapes) return bytes;
+    if (!paste_mode_on_) {
+        bytes += kPasteMarksOn;
+        paste_mode_on_ = true;
+    }
+    if (painter_.profile().meta_sends_escape && !meta_mode_on_) {
+        bytes += escape::kMetaSendsEscapeOn;
+        meta_mode_on_ = true;
+    }
+    return bytes;
 }
 
 void TerminalSession::refresh() {
@@ -44,12 +61,9 @@ void TerminalSession::refresh() {
     if (events.content_lost) {
         painter_.invalidate();
         paste_mode_on_ = false;
+        meta_mode_on_ = false;
     }
-    std::string bytes;
-    if (keys_ && painter_.profile().escapes && !paste_mode_on_) {
-        bytes += kPasteMarksOn;
-        paste_mode_on_ = true;
-    }
+    std::string bytes = modes_to_ask();
     bytes += painter_.update(screen_);
     bytes += bells();
     if (!bytes.empty() && !port_.write(bytes)) {
@@ -80,6 +94,7 @@ void TerminalSession::finish() {
     bytes += bells();
     bytes += farewell();
     paste_mode_on_ = false;
+    meta_mode_on_ = false;
     port_.set_farewell({});
     farewell_set_.clear();
     port_.write(bytes);

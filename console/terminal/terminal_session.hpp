@@ -51,6 +51,7 @@ class TerminalSession {
     std::size_t drop_paste(std::string_view keys);
     std::size_t text_to_take(std::string_view run, bool complete) const;
     std::string bells();
+    std::string modes_to_ask();
     std::string farewell() const;
 
     Screen& screen_;
@@ -60,6 +61,7 @@ class TerminalSession {
     bool keys_;
     bool painting_ = true;
     bool paste_mode_on_ = false;  // the terminal was asked for bracketed paste
+    bool meta_mode_on_ = false;   // xterm was asked to send Esc for Alt
     std::string farewell_set_;    // what the port sends if a signal ends the program
 
     std::string pending_;            // keys read but not yet taken

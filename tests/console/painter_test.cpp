@@ -445,6 +445,32 @@ TEST(Profile, TheWaitForASequenceFromESCDELAY) {
     }
 }
 
+// xterm itself, as its children and the sessions started in it see it.
+TEST(Profile, XtermItselfByItsVersionAndNoSessionBetween) {
+    const struct {
+        const char* term;
+        const char* xterm_version;
+        const char* tmux;
+        const char* sty;
+        bool itself;
+    } cases[] = {
+        {"xterm", "XTerm(379)", nullptr, nullptr, true},
+        {"xterm-256color", "XTerm(379)", nullptr, nullptr, true},
+        {"xterm-256color", nullptr, nullptr, nullptr, false},  // VTE, kitty, konsole...
+        {"xterm-256color", "", nullptr, nullptr, false},
+        {"tmux-256color", "XTerm(379)", "/tmp/tmux-0/default,1,0", nullptr, false},
+        {"xterm-256color", "XTerm(379)", "/tmp/tmux-0/default,1,0", nullptr, false},
+        {"screen", "XTerm(379)", nullptr, "1234.pts-0.host", false},
+        {"linux", "XTerm(379)", nullptr, nullptr, false},
+        {nullptr, "XTerm(379)", nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("TERM=") + (c.term ? c.term : "(unset)") +
+                     " XTERM_VERSION=" + (c.xterm_version ? c.xterm_version : "(unset)"));
+        EXPECT_EQ(console::is_xterm_itself(c.term, c.xterm_version, c.tmux, c.sty), c.itself);
+    }
+}
+
 // Which terminals erase in the colour set, from the variables GNU screen and tmux set.
 TEST(Profile, ErasesInColourUnlessInsideGnuScreen) {
     struct Case {

@@ -641,6 +641,79 @@ TEST(EditorInTmux, AStopGivesTheCursorItsOwnShapeAndFgSetsItAgain) {
               conference_block({"Xbc", "12", "N", "A", "1"}));
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+// xterm itself is asked to send Esc before an Alt key (its metaSendsEscape, its own
+// setting saved first), and given its setting back at a stop and at the end, and asked
+// again after fg. A terminal that only calls itself xterm, tmux, GNU screen and the
+// Linux console get none of it.
+TEST(EditorInTmux, XtermItselfSendsEscForAltAndGetsItsOwnSettingBack) {
+    const std::string on = "\x1b[?1036s\x1b[?1036h";
+    const std::string restored = "\x1b[?1036r";
+    const struct {
+        const char* name;
+        std::string environment;  // before the program, in the pane's shell
+        bool asked;
+    } cases[] = {
+        {"xterm itself", "env -u TMUX XTERM_VERSION='XTerm(379)' TERM=xterm-256color ", true},
+        {"TERM=xterm-256color alone", "env -u TMUX -u XTERM_VERSION TERM=xterm-256color ", false},
+        // The pane's tmux is the test's own, which names no TMUX: it is set as tmux sets
+        // it for a pane of a session started in xterm.
+        {"inside tmux inside xterm",
+         "env TMUX=/tmp/tmux-0/default,1,0 XTERM_VERSION='XTerm(379)' TERM=xterm-256color ", false},
+        {"inside GNU screen inside xterm",
+         "env -u TMUX STY=1234.pts-0.host XTERM_VERSION='XTerm(379)' TERM=xterm-256color ", false},
+        {"TERM=linux", "env -u TMUX XTERM_VERSION='XTerm(379)' TERM=linux ", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shell = interactive_shell();
+        ASSERT_TRUE(shell);
+        TmuxSession& tmux = *shell;
+        const std::string output = tmux.directory() + "/.output";
+        tmux.record_output(output);
+        tmux.type("clear; " + c.environment + program());
+        tmux.key("Enter");
+        start_adding(tmux);
+        const auto asked_then_given_back = [&](std::size_t asked, std::size_t given_back) {
+            return eventually([&] {
+                const std::string bytes = read_bytes(output);
+                return occurrences(bytes, on) == asked &&
+                       occurrences(bytes, restored) == given_back;
+            });
+        };
+        const std::size_t one = c.asked ? 1 : 0;
+        EXPECT_TRUE(asked_then_given_back(one, 0));
+        tmux.key("C-z");
+        ASSERT_TRUE(tmux.wait_for_text("Stopped"));
+        EXPECT_TRUE(asked_then_given_back(one, one));
+        tmux.type("fg");
+        tmux.key("Enter");
+        ASSERT_TRUE(tmux.wait_for_row(0, kFirstConferencePrompt));
+        tmux.type("abc");
+        ASSERT_TRUE(tmux.wait_for_row(0, kFirstConferencePrompt + " abc"));
+        EXPECT_TRUE(asked_then_given_back(2 * one, one));
+        for (int k = 0; k < 5; ++k)
+            tmux.key("Enter");
+        ASSERT_TRUE(tmux.wait_for(menu_shown));
+        tmux.type("3");
+        tmux.key("Enter");
+        ASSERT_TRUE(back_at_the_shell(tmux)) << tmux.screen_text();
+        EXPECT_TRUE(asked_then_given_back(2 * one, 2 * one));
+        const std::string bytes = read_bytes(output);
+        if (c.asked) {
+            EXPECT_LT(bytes.rfind(on), bytes.rfind(restored));
+        } else {
+            EXPECT_EQ(bytes.find("1036"), std::string::npos);
+        }
+    }
+}
+
 // A terminal that goes away ends the program as its hang-up signal would, even where
 // that signal is ignored: the dialogue did not finish, and the KOVA.CFG it made for its
 // block is gone again.
