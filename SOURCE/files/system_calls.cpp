@@ -26,9 +26,10 @@ ssize_t copy_range(int from, int to, std::size_t size) {
     return ::copy_file_range(from, nullptr, to, nullptr, size, 0);
 }
 
-// Its pages read in at once: a change reads every line of a file it maps.
+// Its pages are read only where they are touched: a change of the new-file section reads
+// the file's first lines and its last bytes, however long it is.
 void* map_file(int fd, std::size_t size) {
-    return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    return ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
 }
 
 int rename_without_replacing(const char* from, const char* to) {
