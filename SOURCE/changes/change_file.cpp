@@ -114,17 +114,18 @@ void say(std::FILE* errors, std::string_view message) {
     std::fprintf(errors, "zuzidez: %s\n", for_standard_error(message).c_str());
 }
 
+// Why a file that is there cannot be taken as read; nothing when it can.
+std::optional<std::string> unreadable(const ReadFile& file, std::string_view name) {
+    if (file.error != 0) return cannot_read(name, file.error);
+    if (!file.regular) return not_a_regular_file(name);
+    return std::nullopt;
+}
+
 // What stops a file from being changed, said; whether it can be.
 bool can_be_changed(const ReadFile& file, std::string_view name, std::FILE* errors) {
-    if (file.error != 0) {
-        say(errors, cannot_read(name, file.error) + "; KOVA.CFG is as it was");
-        return false;
-    }
-    if (!file.regular) {
-        say(errors, std::string(name) + " is not a regular file; KOVA.CFG is as it was");
-        return false;
-    }
-    return true;
+    const std::optional<std::string> why = unreadable(file, name);
+    if (why) say(errors, *why + "; KOVA.CFG is as it was");
+    return !why;
 }
 
 // --check's findings on the lines from `first` to `last`, as it prints them.
@@ -285,15 +286,9 @@ bool read_to_print(std::string_view option, ReadFile& file, std::FILE* errors) {
         say(errors, std::string(option) + ": " + std::string(kNoConfigFile));
         return false;
     }
-    if (file.error != 0) {
-        say(errors, cannot_read(kConfigFileName, file.error));
-        return false;
-    }
-    if (!file.regular) {
-        say(errors, std::string(kConfigFileName) + " is not a regular file");
-        return false;
-    }
-    return true;
+    const std::optional<std::string> why = unreadable(file, kConfigFileName);
+    if (why) say(errors, *why);
+    return !why;
 }
 
 }  // namespace

@@ -56,6 +56,15 @@ std::string conference_answer_names() {
     return names;
 }
 
+// A change of `kind`, named in messages as the option and its argument were given.
+Change change_given(Change::Kind kind, std::string_view option, std::string_view argument) {
+    Change change;
+    change.kind = kind;
+    change.given = option;
+    change.given += argument;
+    return change;
+}
+
 }  // namespace
 
 std::optional<EntryName> entry_named(std::string_view name) {
@@ -83,15 +92,11 @@ std::string_view new_file_entry_name(std::size_t index) {
 }
 
 std::optional<std::string> read_set(std::string_view argument, ChangeList& list) {
-    std::string given = "--set ";
-    given += argument;
+    Change change = change_given(Change::Kind::set, "--set ", argument);
     const std::size_t equals = argument.find('=');
-    if (equals == std::string_view::npos) return expected_key_and_value(given);
+    if (equals == std::string_view::npos) return expected_key_and_value(change.given);
     const std::optional<EntryName> entry = entry_named(argument.substr(0, equals));
-    if (!entry) return no_entry_named(given, argument.substr(0, equals));
-    Change change;
-    change.kind = Change::Kind::set;
-    change.given = given;
+    if (!entry) return no_entry_named(change.given, argument.substr(0, equals));
     change.entry = *entry;
     change.value = argument.substr(equals + 1);
     list.changes.push_back(std::move(change));
@@ -99,10 +104,7 @@ std::optional<std::string> read_set(std::string_view argument, ChangeList& list)
 }
 
 std::optional<std::string> read_added_conference(std::string_view argument, ChangeList& list) {
-    Change change;
-    change.kind = Change::Kind::add_conference;
-    change.given = "--add-conference=";
-    change.given += argument;
+    Change change = change_given(Change::Kind::add_conference, "--add-conference=", argument);
     std::vector<std::string_view> fields;
     for (std::size_t from = 0;;) {
         const std::size_t comma = argument.find(',', from);
@@ -119,10 +121,7 @@ std::optional<std::string> read_added_conference(std::string_view argument, Chan
 }
 
 std::optional<std::string> read_removed_conference(std::string_view argument, ChangeList& list) {
-    Change change;
-    change.kind = Change::Kind::remove_conference;
-    change.given = "--remove-conference=";
-    change.given += argument;
+    Change change = change_given(Change::Kind::remove_conference, "--remove-conference=", argument);
     const std::optional<std::uint32_t> number = conference_number_in(AnswerText::whole(argument));
     if (!number) return expected_conference_number(change.given);
     change.conference = *number;

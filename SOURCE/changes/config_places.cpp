@@ -28,15 +28,12 @@ bool is_comment(std::string_view text) {
 }
 
 bool opens_block(std::string_view text) {
-    const std::optional<std::string_view> name = entry_name_of(text);
-    return name && same_name(*name, kConfName);
+    return is_entry_named(text, kConfName);
 }
 
 bool names_new_file_entry(std::string_view text) {
-    const std::optional<std::string_view> name = entry_name_of(text);
-    if (!name) return false;
     for (const layout::Entry& entry : layout::kNewFileEntries) {
-        if (same_name(*name, layout::key_name(entry.key))) return true;
+        if (is_entry_named(text, layout::key_name(entry.key))) return true;
     }
     return false;
 }

@@ -964,8 +964,7 @@ bool opens_conference_block(const Line& line) {
     const std::size_t first = line.kept.find_first_not_of(' ');
     if (first == std::string_view::npos || (line.kept[first] | 0x20) != (kConferenceName[0] | 0x20))
         return false;
-    const std::optional<std::string_view> name = entry_name_of(line.kept);
-    return name && same_name(kConferenceName, *name);
+    return is_entry_named(line.kept, kConferenceName);
 }
 
 }  // namespace zuzidez

@@ -36,4 +36,10 @@ inline std::optional<std::string_view> entry_name_of(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+// Whether the line is an entry named `name`, in any case and spacing.
+inline bool is_entry_named(std::string_view text, std::string_view name) {
+    const std::optional<std::string_view> found = entry_name_of(text);
+    return found && same_name(*found, name);
+}
+
 }  // namespace zuzidez

@@ -235,9 +235,9 @@ std::string options_apart(std::string_view option, std::string_view other) {
 }
 
 std::string control_byte_in_value(char byte) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
     const auto b = static_cast<unsigned char>(byte);
-    return std::string("control byte 0x") + kHex[b >> 4] + kHex[b & 15] + " in the value";
+    return std::string("control byte 0x") + kHexDigits[b >> 4] + kHexDigits[b & 15] +
+           " in the value";
 }
 
 std::string value_too_long(std::size_t length, std::size_t most) {
@@ -254,6 +254,10 @@ std::string entry_not_in_file(std::string_view entry, bool file_has_blocks) {
     std::string message = "KOVA.CFG has no " + std::string(entry);
     if (file_has_blocks) message += ": it holds conference blocks alone";
     return message;
+}
+
+std::string not_a_regular_file(std::string_view name) {
+    return quoted_for_the_terminal(name) + " is not a regular file";
 }
 
 std::string entry_not_in_place(std::string_view entry, std::uint64_t line) {

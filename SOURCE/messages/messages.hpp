@@ -119,6 +119,7 @@ std::string control_byte_in_value(char byte);
 std::string value_too_long(std::size_t length, std::size_t most);
 std::string answer_refused(std::string_view entry, std::string_view answer, std::string_view why);
 std::string entry_not_in_file(std::string_view entry, bool file_has_blocks);
+std::string not_a_regular_file(std::string_view name);
 std::string entry_not_in_place(std::string_view entry, std::uint64_t line);
 std::string conference_not_in_file(std::uint32_t number);
 std::string conference_more_than_once(std::uint32_t number,
@@ -190,8 +191,9 @@ inline char* write_decimal(char* out, std::uint64_t number) {
 // The same two written at `out`, for --check's findings, which are many: each returns the
 // end of what it wrote. `out` has room for 4 bytes of each byte of `bytes`, or for
 // kMostQuotedAsFound.
+inline constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 inline char* write_for_the_terminal(char* out, std::string_view bytes) {
-    constexpr const char* kDigits = "0123456789ABCDEF";
+    constexpr std::string_view kDigits = kHexDigits;
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 0x20 && byte < 0x7F) {
